@@ -1,0 +1,18 @@
+// Token normalisation: one word core to word pieces.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "frontend/records.h"
+
+namespace corvane::frontend {
+
+// Appends the pieces of one word core to `out`; never touches what `out`
+// already holds. `next` is the next whitespace-separated word of the
+// paragraph as written, absent for the paragraph's last word.
+void normalise_token(std::string_view core, std::optional<std::string_view> next, bool emphasis,
+                     std::vector<Piece>& out);
+
+}  // namespace corvane::frontend

@@ -1,0 +1,70 @@
+// The pronunciation dictionaries of one English variety.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+
+#include "platform/json.h"
+#include "platform/result.h"
+
+namespace corvane {
+
+enum class Role : std::uint8_t {
+  Default = 0,
+  Noun = 1,
+  Verb = 2,
+  PastTense = 3,
+  PastParticiple = 4
+};
+
+// A plain pronunciation for every role, or pronunciations by tag (a tag
+// without a pronunciation is still present).
+struct Entry {
+  using Tagged = std::unordered_map<std::string, std::optional<std::string>>;
+  std::variant<std::string, Tagged> value;
+};
+
+namespace lexicon {
+// Exact-bytes hash map whose lookups take a string_view without allocating.
+struct Hash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using Dictionary = std::unordered_map<std::string, Entry, Hash, std::equal_to<>>;
+}  // namespace lexicon
+
+class Lexicon {
+ public:
+  Lexicon() = default;
+  Lexicon(lexicon::Dictionary gold, lexicon::Dictionary silver, bool british);
+
+  // Reads "{us|gb}_gold.json" and "{us|gb}_silver.json" from the folder.
+  static Result<Lexicon> load(const std::string& folder, bool british);
+
+  std::optional<std::string> get(std::string_view word, Role role) const;
+  std::optional<std::string> lookup_cased(std::string_view word, Role role) const;
+  // With contractions, possessives and the -s, -ed and -ing endings.
+  std::optional<std::string> lookup(std::string_view word, Role role) const;
+  std::string add_s(std::string_view stem) const;
+  std::string add_ed(std::string_view stem) const;
+
+  bool british() const { return british_; }
+  const lexicon::Dictionary& gold() const { return gold_; }
+  const lexicon::Dictionary& silver() const { return silver_; }
+
+ private:
+  lexicon::Dictionary gold_;
+  lexicon::Dictionary silver_;
+  bool british_ = false;
+};
+
+namespace lexicon {
+Result<Dictionary> read_dictionary(const std::string& path);
+Dictionary entries_from_json(const json::Object& members);
+}  // namespace lexicon
+
+}  // namespace corvane
