@@ -1,0 +1,33 @@
+// The JSON-lines service on the standard streams: one request a line in, one
+// reply a line out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "main/service.h"
+#include "platform/json.h"
+
+namespace corvane::app {
+
+// Answers requests from standard input until its end, a failed read, a line
+// that is not UTF-8, or "quit".
+void serve(Service& service);
+
+// One compact JSON line on standard output, flushed; a failed write is
+// ignored, so a host that stopped reading does not stop the loop.
+void write_reply_line(const json::Value& value);
+
+// Writes all the bytes to the descriptor, repeating interrupted and partial
+// writes; false when a write fails.
+bool write_fully(int fd, std::string_view bytes);
+
+// The reply line for a handler's result: a reply object gains "id" and
+// "ok": true, a message becomes {"error", "id", "ok": false}.
+json::Object reply_envelope(Reply result, const json::Value& id);
+
+// The reply to a line that is not one JSON value; `description` is the
+// reader's "D at line L column C".
+json::Object parse_error_reply(const std::string& description);
+
+}  // namespace corvane::app

@@ -1,0 +1,65 @@
+// The request service: its state, the lazy loading of the engine, and the
+// dispatch of one request by its command.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "accent/accent.h"
+#include "backend/backend.h"
+#include "frontend/prepare.h"
+#include "kokoro/kokoro.h"
+#include "lexicon/lexicon.h"
+#include "platform/json.h"
+#include "platform/result.h"
+
+namespace corvane::app {
+
+// The loaded model, and each variety's dictionaries once a request needed them.
+struct Engine {
+  std::unique_ptr<Kokoro> kokoro;
+  std::string lexicon_dir;
+  std::optional<Lexicon> us;
+  std::optional<Lexicon> gb;
+};
+
+// One per process; the engine loads on the first request that needs it.
+struct Service {
+  std::string data_dir = ".";
+  std::optional<Engine> engine;
+};
+
+// Receives each streamed part of a request, on the request's own thread,
+// before the request returns.
+using ReplySink = std::function<void(const json::Value&)>;
+
+// A reply object (without "id" and "ok"), or the message for the end user.
+using Reply = Result<json::Object>;
+
+// The request keys that every request has read before its command runs.
+struct RequestValues {
+  const json::Value& request;
+  std::string text;
+  VoiceMix voice;
+  frontend::PronunciationMap dict;
+  Accent accent;
+};
+
+inline constexpr std::string_view BACKEND_NAME = "Kokoro-82M v1.0, 8-bit";
+
+Reply handle_request(Service& service, const json::Value& request, const ReplySink& sink);
+
+// The service's engine, loaded now if it was not; a failed load leaves it
+// absent, so the next request that needs it tries again.
+Result<Engine*> ensure_engine(Service& service);
+
+// The "info" reply: the backend's name, the sample rate and the voices.
+Reply info(Service& service);
+
+// The message for a command the service does not have.
+std::string no_command_message(std::string_view command);
+
+}  // namespace corvane::app
