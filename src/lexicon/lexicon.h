@@ -65,6 +65,8 @@ class Lexicon {
 namespace lexicon {
 Result<Dictionary> read_dictionary(const std::string& path);
 Dictionary entries_from_json(const json::Object& members);
+// The same, moving the member names out of the parsed object.
+Dictionary entries_from_json(json::Object&& members);
 }  // namespace lexicon
 
 }  // namespace corvane
