@@ -1,0 +1,953 @@
+#include "platform/json.h"
+
+#include <double-conversion/double-to-string.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "platform/decimal.h"
+
+namespace corvane::json {
+
+// ---------------------------------------------------------------------------
+// Object
+
+namespace {
+
+bool key_less(const Object::Member& member, std::string_view key) {
+  return std::string_view(member.first) < key;
+}
+
+}  // namespace
+
+const Value* Object::find(std::string_view key) const {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
+  if (it == members_.end() || it->first != key) return nullptr;
+  return &it->second;
+}
+
+Value* Object::find(std::string_view key) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
+  if (it == members_.end() || it->first != key) return nullptr;
+  return &it->second;
+}
+
+void Object::set(std::string key, Value value) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), std::string_view(key), key_less);
+  if (it != members_.end() && it->first == key) {
+    it->second = std::move(value);
+    return;
+  }
+  members_.emplace(it, std::move(key), std::move(value));
+}
+
+bool Object::erase(std::string_view key) {
+  auto it = std::lower_bound(members_.begin(), members_.end(), key, key_less);
+  if (it == members_.end() || it->first != key) return false;
+  members_.erase(it);
+  return true;
+}
+
+Object Object::from_unsorted(std::vector<Member> members) {
+  // Documents written by programs are usually sorted already; checking costs
+  // one pass and spares the sort.
+  bool strictly_ascending = true;
+  for (std::size_t i = 1; i < members.size(); ++i) {
+    if (!(members[i - 1].first < members[i].first)) {
+      strictly_ascending = false;
+      break;
+    }
+  }
+  Object object;
+  if (!strictly_ascending) {
+    // Stable, so that among repeated keys the one read last stays last.
+    std::stable_sort(members.begin(), members.end(),
+                     [](const Member& a, const Member& b) { return a.first < b.first; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+      if (kept != i) members[kept] = std::move(members[i]);
+      ++kept;
+    }
+    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  }
+  object.members_ = std::move(members);
+  return object;
+}
+
+// ---------------------------------------------------------------------------
+// Value
+
+Value::Value(double d) {
+  if (std::isfinite(d)) {
+    kind_ = Kind::Double;
+    double_ = d;
+  }
+}
+
+Value::Value(std::string s) : kind_(Kind::String), string_(new std::string(std::move(s))) {}
+Value::Value(Array a) : kind_(Kind::Array), array_(new Array(std::move(a))) {}
+Value::Value(Object o) : kind_(Kind::Object), object_(new Object(std::move(o))) {}
+
+Value::Value(const Value& other) { copy_from(other); }
+Value::Value(Value&& other) noexcept { move_from(std::move(other)); }
+
+Value& Value::operator=(const Value& other) {
+  if (this != &other) {
+    Value copy(other);
+    destroy();
+    move_from(std::move(copy));
+  }
+  return *this;
+}
+
+Value& Value::operator=(Value&& other) noexcept {
+  if (this != &other) {
+    destroy();
+    move_from(std::move(other));
+  }
+  return *this;
+}
+
+Value::~Value() { destroy(); }
+
+void Value::destroy() {
+  switch (kind_) {
+    case Kind::String:
+      delete string_;
+      break;
+    case Kind::Array:
+      delete array_;
+      break;
+    case Kind::Object:
+      delete object_;
+      break;
+    default:
+      break;
+  }
+  kind_ = Kind::Null;
+}
+
+void Value::copy_from(const Value& other) {
+  switch (other.kind_) {
+    case Kind::Null:
+      break;
+    case Kind::Bool:
+      bool_ = other.bool_;
+      break;
+    case Kind::UInt:
+      uint_ = other.uint_;
+      break;
+    case Kind::Int:
+      int_ = other.int_;
+      break;
+    case Kind::Double:
+      double_ = other.double_;
+      break;
+    case Kind::String:
+      string_ = new std::string(*other.string_);
+      break;
+    case Kind::Array:
+      array_ = new Array(*other.array_);
+      break;
+    case Kind::Object:
+      object_ = new Object(*other.object_);
+      break;
+  }
+  kind_ = other.kind_;
+}
+
+void Value::move_from(Value&& other) noexcept {
+  kind_ = other.kind_;
+  // The union is trivially copyable; the pointer moves with the bits.
+  std::memcpy(static_cast<void*>(&uint_), static_cast<const void*>(&other.uint_), sizeof(uint_));
+  other.kind_ = Kind::Null;
+}
+
+double Value::number() const {
+  switch (kind_) {
+    case Kind::UInt:
+      return static_cast<double>(uint_);
+    case Kind::Int:
+      return static_cast<double>(int_);
+    case Kind::Double:
+      return double_;
+    default:
+      return 0.0;
+  }
+}
+
+const Value* Value::find(std::string_view key) const {
+  if (kind_ != Kind::Object) return nullptr;
+  return object_->find(key);
+}
+
+bool operator==(const Value& a, const Value& b) {
+  if (a.kind_ != b.kind_) return false;
+  switch (a.kind_) {
+    case Kind::Null:
+      return true;
+    case Kind::Bool:
+      return a.bool_ == b.bool_;
+    case Kind::UInt:
+      return a.uint_ == b.uint_;
+    case Kind::Int:
+      return a.int_ == b.int_;
+    case Kind::Double:
+      return a.double_ == b.double_;
+    case Kind::String:
+      return *a.string_ == *b.string_;
+    case Kind::Array:
+      return *a.array_ == *b.array_;
+    case Kind::Object: {
+      const Object& x = *a.object_;
+      const Object& y = *b.object_;
+      return x.size() == y.size() && std::equal(x.begin(), x.end(), y.begin());
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Reader
+
+namespace {
+
+constexpr int kMaxDepth = 127;
+
+// Byte classes inside a string: 0 plain ASCII, 1 stop (quote, backslash,
+// control character), 2 lead of a multi-byte sequence, 3 never valid.
+constexpr std::array<std::uint8_t, 256> make_string_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 1;
+  t['"'] = 1;
+  t['\\'] = 1;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 3;
+  for (int c = 0xC2; c <= 0xF4; ++c) t[c] = 2;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kStringClass = make_string_classes();
+
+bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text), p_(text.data()), end_(p_ + text.size()) {}
+
+  Result<Value> document() {
+    Value value;
+    if (!read_value(value, 0)) return failure();
+    skip_space();
+    if (p_ != end_) {
+      fault_at_next("trailing characters");
+      return failure();
+    }
+    return value;
+  }
+
+ private:
+  // Faults name a position as a count of bytes read: either the bytes up to
+  // and including the offending one (at_next) or all read so far (at_last).
+  void fault_at_next(const char* what) { fault(what, std::min(offset() + 1, text_.size())); }
+  void fault_at_last(const char* what) { fault(what, offset()); }
+  void fault(const char* what, std::size_t consumed) {
+    what_ = what;
+    consumed_ = consumed;
+  }
+  std::size_t offset() const { return static_cast<std::size_t>(p_ - text_.data()); }
+
+  Failure failure() const {
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    for (std::size_t i = 0; i < consumed_; ++i) {
+      if (text_[i] == '\n') {
+        ++line;
+        line_start = i + 1;
+      }
+    }
+    return fail(std::string(what_) + " at line " + std::to_string(line) + " column " +
+                std::to_string(consumed_ - line_start));
+  }
+
+  void skip_space() {
+    while (p_ != end_ && is_space(*p_)) ++p_;
+  }
+
+  bool read_value(Value& out, int depth) {
+    skip_space();
+    if (p_ == end_) {
+      fault_at_next("EOF while parsing a value");
+      return false;
+    }
+    switch (*p_) {
+      case '"': {
+        ++p_;
+        std::string s;
+        if (!read_string(s)) return false;
+        out = Value(std::move(s));
+        return true;
+      }
+      case '{':
+        return read_object(out, depth + 1);
+      case '[':
+        return read_array(out, depth + 1);
+      case 't':
+        ++p_;
+        if (!read_ident("rue")) return false;
+        out = Value(true);
+        return true;
+      case 'f':
+        ++p_;
+        if (!read_ident("alse")) return false;
+        out = Value(false);
+        return true;
+      case 'n':
+        ++p_;
+        if (!read_ident("ull")) return false;
+        out = Value();
+        return true;
+      case '-':
+        ++p_;
+        return read_number(out, true);
+      default:
+        if (*p_ >= '0' && *p_ <= '9') return read_number(out, false);
+        fault_at_next("expected value");
+        return false;
+    }
+  }
+
+  bool read_ident(const char* rest) {
+    for (; *rest != '\0'; ++rest) {
+      if (p_ == end_) {
+        fault_at_last("EOF while parsing a value");
+        return false;
+      }
+      if (*p_++ != *rest) {
+        fault_at_last("expected ident");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool is_digit_here() const { return p_ != end_ && *p_ >= '0' && *p_ <= '9'; }
+
+  bool read_number(Value& out, bool negative) {
+    const char* start = p_;
+    if (p_ == end_) {
+      fault_at_last("EOF while parsing a value");
+      return false;
+    }
+    const char first = *p_++;
+    if (first < '0' || first > '9') {
+      fault_at_last("invalid number");
+      return false;
+    }
+    if (first == '0' && is_digit_here()) {
+      fault_at_next("invalid number");
+      return false;
+    }
+    while (is_digit_here()) ++p_;
+    const std::string_view integer(start, static_cast<std::size_t>(p_ - start));
+    std::string_view fraction;
+    std::int64_t exponent = 0;
+    bool is_float = false;
+    if (p_ != end_ && *p_ == '.') {
+      is_float = true;
+      ++p_;
+      const char* from = p_;
+      while (is_digit_here()) ++p_;
+      if (p_ == from) {
+        if (p_ == end_) {
+          fault_at_next("EOF while parsing a value");
+        } else {
+          fault_at_next("invalid number");
+        }
+        return false;
+      }
+      fraction = std::string_view(from, static_cast<std::size_t>(p_ - from));
+    }
+    if (p_ != end_ && (*p_ == 'e' || *p_ == 'E')) {
+      is_float = true;
+      ++p_;
+      bool negative_exponent = false;
+      if (p_ != end_ && (*p_ == '+' || *p_ == '-')) negative_exponent = *p_++ == '-';
+      if (p_ == end_) {
+        fault_at_last("EOF while parsing a value");
+        return false;
+      }
+      if (!is_digit_here()) {
+        ++p_;
+        fault_at_last("invalid number");
+        return false;
+      }
+      std::int64_t value = 0;
+      while (is_digit_here()) {
+        const int digit = *p_++ - '0';
+        if (value > (INT32_MAX - digit) / 10) {
+          // An exponent beyond any range: the number is zero or too large.
+          if (!negative_exponent && !all_zero(integer, fraction)) {
+            fault_at_last("number out of range");
+            return false;
+          }
+          while (is_digit_here()) ++p_;
+          out = Value(negative ? -0.0 : 0.0);
+          return true;
+        }
+        value = value * 10 + digit;
+      }
+      exponent = negative_exponent ? -value : value;
+    }
+    if (!is_float) {
+      if (integer_value(out, integer, negative)) return true;
+    }
+    double d = decimal::nearest<double>(integer, fraction, exponent);
+    if (std::isinf(d)) {
+      fault_at_last("number out of range");
+      return false;
+    }
+    out = Value(negative ? -d : d);
+    return true;
+  }
+
+  static bool all_zero(std::string_view integer, std::string_view fraction) {
+    auto zero = [](char c) { return c == '0'; };
+    return std::all_of(integer.begin(), integer.end(), zero) &&
+           std::all_of(fraction.begin(), fraction.end(), zero);
+  }
+
+  // An integer that fits one of the two integer kinds.
+  static bool integer_value(Value& out, std::string_view digits, bool negative) {
+    if (digits.size() > 20) return false;
+    std::uint64_t value = 0;
+    for (char c : digits) {
+      const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+      if (value > (UINT64_MAX - digit) / 10) return false;
+      value = value * 10 + digit;
+    }
+    if (!negative || value == 0) {
+      out = Value(value);
+      return true;
+    }
+    if (value > static_cast<std::uint64_t>(INT64_MAX) + 1) return false;
+    out = Value(static_cast<std::int64_t>(0 - value));
+    return true;
+  }
+
+  // After the opening quote; leaves p_ after the closing one.
+  bool read_string(std::string& out) {
+    const char* run = p_;
+    for (;;) {
+      // The common case: a run of plain bytes.
+      while (p_ != end_ && kStringClass[static_cast<std::uint8_t>(*p_)] == 0) ++p_;
+      if (p_ == end_) {
+        fault_at_last("EOF while parsing a string");
+        return false;
+      }
+      const std::uint8_t c = static_cast<std::uint8_t>(*p_);
+      switch (kStringClass[c]) {
+        case 1:
+          if (c == '"') {
+            out.append(run, p_);
+            ++p_;
+            return true;
+          }
+          if (c == '\\') {
+            out.append(run, p_);
+            ++p_;
+            if (!read_escape(out)) return false;
+            run = p_;
+            continue;
+          }
+          ++p_;
+          fault_at_last("control character (\\u0000-\\u001F) found while parsing a string");
+          return false;
+        case 2:
+          if (!skip_multibyte()) return false;
+          continue;
+        default:
+          ++p_;
+          fault_at_last("invalid unicode code point");
+          return false;
+      }
+    }
+  }
+
+  // One well-formed UTF-8 sequence of two to four bytes.
+  bool skip_multibyte() {
+    const std::uint8_t lead = static_cast<std::uint8_t>(*p_);
+    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+    ++p_;
+    for (std::size_t i = 1; i < length; ++i) {
+      if (p_ == end_) {
+        fault_at_last("EOF while parsing a string");
+        return false;
+      }
+      const std::uint8_t c = static_cast<std::uint8_t>(*p_);
+      if (c < low || c > high) {
+        fault_at_next("invalid unicode code point");
+        return false;
+      }
+      low = 0x80;
+      high = 0xBF;
+      ++p_;
+    }
+    return true;
+  }
+
+  bool read_escape(std::string& out) {
+    if (p_ == end_) {
+      fault_at_last("EOF while parsing a string");
+      return false;
+    }
+    const char c = *p_++;
+    switch (c) {
+      case '"':
+        out.push_back('"');
+        return true;
+      case '\\':
+        out.push_back('\\');
+        return true;
+      case '/':
+        out.push_back('/');
+        return true;
+      case 'b':
+        out.push_back('\b');
+        return true;
+      case 'f':
+        out.push_back('\f');
+        return true;
+      case 'n':
+        out.push_back('\n');
+        return true;
+      case 'r':
+        out.push_back('\r');
+        return true;
+      case 't':
+        out.push_back('\t');
+        return true;
+      case 'u':
+        return read_unicode_escape(out);
+      default:
+        fault_at_last("invalid escape");
+        return false;
+    }
+  }
+
+  bool read_hex4(std::uint32_t& out) {
+    if (end_ - p_ < 4) {
+      p_ = end_;
+      fault_at_last("EOF while parsing a string");
+      return false;
+    }
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int digit = hex_digit(*p_++);
+      if (digit < 0) {
+        fault_at_last("invalid escape");
+        return false;
+      }
+      value = value * 16 + static_cast<std::uint32_t>(digit);
+    }
+    out = value;
+    return true;
+  }
+
+  // After "\u".
+  bool read_unicode_escape(std::string& out) {
+    std::uint32_t unit = 0;
+    if (!read_hex4(unit)) return false;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) {
+      fault_at_last("lone leading surrogate in hex escape");
+      return false;
+    }
+    if (unit < 0xD800 || unit > 0xDBFF) {
+      append_scalar(out, unit);
+      return true;
+    }
+    // A leading surrogate must be followed at once by "\u" and a trailing one.
+    for (char expected : {'\\', 'u'}) {
+      if (p_ == end_) {
+        fault_at_last("EOF while parsing a string");
+        return false;
+      }
+      if (*p_++ != expected) {
+        fault_at_last("unexpected end of hex escape");
+        return false;
+      }
+    }
+    std::uint32_t trail = 0;
+    if (!read_hex4(trail)) return false;
+    if (trail < 0xDC00 || trail > 0xDFFF) {
+      fault_at_last("lone leading surrogate in hex escape");
+      return false;
+    }
+    append_scalar(out, 0x10000 + ((unit - 0xD800) << 10) + (trail - 0xDC00));
+    return true;
+  }
+
+  static void append_scalar(std::string& out, std::uint32_t c) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+
+  // At the opening bracket.
+  bool enter(int depth) {
+    if (depth > kMaxDepth) {
+      fault_at_next("recursion limit exceeded");
+      return false;
+    }
+    ++p_;
+    return true;
+  }
+
+  bool read_array(Value& out, int depth) {
+    if (!enter(depth)) return false;
+    Array items;
+    for (bool first = true;; first = false) {
+      skip_space();
+      if (p_ == end_) {
+        fault_at_next("EOF while parsing a list");
+        return false;
+      }
+      if (*p_ == ']') {
+        ++p_;
+        out = Value(std::move(items));
+        return true;
+      }
+      if (!first) {
+        if (*p_ != ',') {
+          fault_at_next("expected `,` or `]`");
+          return false;
+        }
+        ++p_;
+        skip_space();
+        if (p_ != end_ && *p_ == ']') {
+          fault_at_next("trailing comma");
+          return false;
+        }
+      }
+      items.emplace_back();
+      if (!read_value(items.back(), depth)) return false;
+    }
+  }
+
+  bool read_object(Value& out, int depth) {
+    if (!enter(depth)) return false;
+    // Members of all open objects share one stack, so that each object
+    // allocates its member list once, at its final size.
+    const std::size_t base = members_.size();
+    for (bool first = true;; first = false) {
+      skip_space();
+      if (p_ == end_) {
+        fault_at_next("EOF while parsing an object");
+        return false;
+      }
+      if (*p_ == '}') {
+        ++p_;
+        out = Value(Object::from_unsorted(take_members(base)));
+        return true;
+      }
+      if (!first) {
+        if (*p_ != ',') {
+          fault_at_next("expected `,` or `}`");
+          return false;
+        }
+        ++p_;
+        skip_space();
+        if (p_ == end_) {
+          fault_at_next("EOF while parsing a value");
+          return false;
+        }
+      }
+      if (*p_ != '"') {
+        fault_at_next(*p_ == '}' ? "trailing comma" : "key must be a string");
+        return false;
+      }
+      ++p_;
+      std::string key;
+      if (!read_string(key)) return false;
+      skip_space();
+      if (p_ == end_) {
+        fault_at_next("EOF while parsing an object");
+        return false;
+      }
+      if (*p_ != ':') {
+        fault_at_next("expected `:`");
+        return false;
+      }
+      ++p_;
+      members_.emplace_back(std::move(key), Value());
+      // The stack may grow while the value is read, so index, don't point.
+      const std::size_t at = members_.size() - 1;
+      Value value;
+      if (!read_value(value, depth)) return false;
+      members_[at].second = std::move(value);
+    }
+  }
+
+  std::vector<Object::Member> take_members(std::size_t base) {
+    if (base == 0) {
+      std::vector<Object::Member> all = std::move(members_);
+      members_ = {};
+      return all;
+    }
+    std::vector<Object::Member> mine;
+    mine.reserve(members_.size() - base);
+    for (std::size_t i = base; i < members_.size(); ++i) mine.push_back(std::move(members_[i]));
+    members_.resize(base);
+    return mine;
+  }
+
+  std::string_view text_;
+  const char* p_;
+  const char* end_;
+  std::vector<Object::Member> members_;
+  const char* what_ = "";
+  std::size_t consumed_ = 0;
+};
+
+}  // namespace
+
+Result<Value> parse(std::string_view text) { return Reader(text).document(); }
+
+// ---------------------------------------------------------------------------
+// Writer
+
+namespace {
+
+void append_uint(std::string& out, std::uint64_t v) {
+  char buffer[20];
+  int n = 0;
+  do {
+    buffer[n++] = static_cast<char>('0' + v % 10);
+    v /= 10;
+  } while (v != 0);
+  while (n > 0) out.push_back(buffer[--n]);
+}
+
+void append_number(std::string& out, double d) {
+  if (d == 0.0) {
+    out += std::signbit(d) ? "-0.0" : "0.0";
+    return;
+  }
+  char digits[double_conversion::DoubleToStringConverter::kBase10MaximalLength + 1];
+  bool sign = false;
+  int length = 0;
+  int point = 0;
+  double_conversion::DoubleToStringConverter::DoubleToAscii(
+      d, double_conversion::DoubleToStringConverter::SHORTEST, 0, digits, sizeof digits, &sign,
+      &length, &point);
+  if (sign) out.push_back('-');
+  const int n = length;
+  const int e = point - 1;
+  if (e >= -5 && e <= 15) {
+    if (e >= n - 1) {
+      out.append(digits, static_cast<std::size_t>(n));
+      out.append(static_cast<std::size_t>(e - n + 1), '0');
+      out += ".0";
+    } else if (e >= 0) {
+      out.append(digits, static_cast<std::size_t>(e + 1));
+      out.push_back('.');
+      out.append(digits + e + 1, static_cast<std::size_t>(n - e - 1));
+    } else {
+      out += "0.";
+      out.append(static_cast<std::size_t>(-e - 1), '0');
+      out.append(digits, static_cast<std::size_t>(n));
+    }
+    return;
+  }
+  out.push_back(digits[0]);
+  if (n > 1) {
+    out.push_back('.');
+    out.append(digits + 1, static_cast<std::size_t>(n - 1));
+  }
+  out.push_back('e');
+  out.push_back(e > 0 ? '+' : '-');
+  append_uint(out, static_cast<std::uint64_t>(e > 0 ? e : -e));
+}
+
+// Bytes written as they are: 0, or the escape letter, or 'u' for \u00XX.
+constexpr std::array<char, 256> make_escapes() {
+  std::array<char, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 'u';
+  t['\b'] = 'b';
+  t['\t'] = 't';
+  t['\n'] = 'n';
+  t['\f'] = 'f';
+  t['\r'] = 'r';
+  t['"'] = '"';
+  t['\\'] = '\\';
+  return t;
+}
+constexpr std::array<char, 256> kEscape = make_escapes();
+
+void append_scalar_value(std::string& out, const Value& value) {
+  switch (value.kind()) {
+    case Kind::Null:
+      out += "null";
+      break;
+    case Kind::Bool:
+      out += value.as_bool() ? "true" : "false";
+      break;
+    case Kind::UInt:
+      append_uint(out, value.as_uint());
+      break;
+    case Kind::Int: {
+      const std::int64_t i = value.as_int();
+      if (i < 0) out.push_back('-');
+      append_uint(out, i < 0 ? 0 - static_cast<std::uint64_t>(i) : static_cast<std::uint64_t>(i));
+      break;
+    }
+    case Kind::Double:
+      append_number(out, value.as_double());
+      break;
+    case Kind::String:
+      append_string_literal(out, value.as_string());
+      break;
+    default:
+      break;
+  }
+}
+
+void append_indent(std::string& out, int level) {
+  out.append(static_cast<std::size_t>(level) * 2, ' ');
+}
+
+void append_indented(std::string& out, const Value& value, int level) {
+  if (value.is_array()) {
+    const Array& items = value.as_array();
+    if (items.empty()) {
+      out += "[]";
+      return;
+    }
+    out += "[\n";
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      if (i > 0) out += ",\n";
+      append_indent(out, level + 1);
+      append_indented(out, items[i], level + 1);
+    }
+    out.push_back('\n');
+    append_indent(out, level);
+    out.push_back(']');
+  } else if (value.is_object()) {
+    const Object& object = value.as_object();
+    if (object.empty()) {
+      out += "{}";
+      return;
+    }
+    out += "{\n";
+    bool first = true;
+    for (const auto& [key, member] : object) {
+      if (!first) out += ",\n";
+      first = false;
+      append_indent(out, level + 1);
+      append_string_literal(out, key);
+      out += ": ";
+      append_indented(out, member, level + 1);
+    }
+    out.push_back('\n');
+    append_indent(out, level);
+    out.push_back('}');
+  } else {
+    append_scalar_value(out, value);
+  }
+}
+
+}  // namespace
+
+std::string number_text(double d) {
+  std::string out;
+  append_number(out, d);
+  return out;
+}
+
+void append_string_literal(std::string& out, std::string_view s) {
+  out.push_back('"');
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const char escape = kEscape[static_cast<std::uint8_t>(s[i])];
+    if (escape == 0) continue;
+    out.append(s.data() + run, i - run);
+    run = i + 1;
+    out.push_back('\\');
+    out.push_back(escape);
+    if (escape == 'u') {
+      static constexpr char kHex[] = "0123456789abcdef";
+      const auto c = static_cast<std::uint8_t>(s[i]);
+      out += "00";
+      out.push_back(kHex[c >> 4]);
+      out.push_back(kHex[c & 0xF]);
+    }
+  }
+  out.append(s.data() + run, s.size() - run);
+  out.push_back('"');
+}
+
+void append_compact(std::string& out, const Value& value) {
+  if (value.is_array()) {
+    out.push_back('[');
+    bool first = true;
+    for (const Value& item : value.as_array()) {
+      if (!first) out.push_back(',');
+      first = false;
+      append_compact(out, item);
+    }
+    out.push_back(']');
+  } else if (value.is_object()) {
+    out.push_back('{');
+    bool first = true;
+    for (const auto& [key, member] : value.as_object()) {
+      if (!first) out.push_back(',');
+      first = false;
+      append_string_literal(out, key);
+      out.push_back(':');
+      append_compact(out, member);
+    }
+    out.push_back('}');
+  } else {
+    append_scalar_value(out, value);
+  }
+}
+
+std::string write_compact(const Value& value) {
+  std::string out;
+  append_compact(out, value);
+  return out;
+}
+
+std::string write_indented(const Value& value) {
+  std::string out;
+  append_indented(out, value, 0);
+  return out;
+}
+
+}  // namespace corvane::json
