@@ -1,0 +1,358 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "frontend/normalise.h"
+#include "frontend/tables.h"
+#include "platform/text.h"
+
+namespace corvane::frontend {
+namespace {
+
+// The pieces one call appends, space-separated: a word as its text ("~"
+// before it when spelled, "*" after it when emphasised), "<" and ">" for the
+// hidden number markers.
+std::string render(const std::vector<Piece>& pieces) {
+  std::string out;
+  for (const Piece& piece : pieces) {
+    if (!out.empty()) out += ' ';
+    if (const Piece::Word* word = piece.word()) {
+      if (word->spell) out += '~';
+      out += word->text;
+      if (word->emphasis) out += '*';
+      if (word->phonemes) out += "/phonemes";
+    } else if (const Piece::Punct* punct = piece.punct()) {
+      if (punct->mark == NUMBER_OPEN) {
+        out += '<';
+      } else if (punct->mark == NUMBER_CLOSE) {
+        out += '>';
+      } else {
+        out += "P(" + text::encode(punct->mark) + ")";
+      }
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
+std::string normalised(std::string_view core, std::optional<std::string_view> next = std::nullopt,
+                       bool emphasis = false) {
+  std::vector<Piece> out;
+  normalise_token(core, next, emphasis, out);
+  return render(out);
+}
+
+struct Case {
+  const char* core;
+  const char* next;  // null: the paragraph's last word
+  const char* pieces;
+};
+
+void check(const Case* begin, const Case* end) {
+  for (const Case* c = begin; c != end; ++c) {
+    const std::optional<std::string_view> next =
+        c->next ? std::optional<std::string_view>(c->next) : std::nullopt;
+    EXPECT_EQ(normalised(c->core, next), c->pieces)
+        << "core \"" << c->core << "\" next " << (c->next ? c->next : "(none)");
+  }
+}
+
+template <std::size_t N>
+void check(const Case (&cases)[N]) {
+  check(cases, cases + N);
+}
+
+TEST(FrontendNormalise, NothingToSay) {
+  const Case cases[] = {
+      {"", nullptr, ""},  {"https://", nullptr, ""}, {"/", nullptr, ""},
+      {"$", nullptr, ""}, {"***", nullptr, ""},      {"--", nullptr, ""},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, Addresses) {
+  const Case cases[] = {
+      {"https://www.example.com/", nullptr, "~WWW dot example dot com"},
+      {"HTTPS://Example.COM//", nullptr, "example dot com"},
+      {"www.mp3.com", nullptr, "~WWW dot mp3 dot com"},
+      {"john@mail.example.org", nullptr, "john at mail dot example dot org"},
+      {"http://example.com:8080/a_b", nullptr,
+       "example dot com colon eight thousand eighty slash a underscore b"},
+      {"www.site.com/path?q=what-now", nullptr,
+       "~WWW dot site dot com slash path question mark q equals what dash now"},
+      {"ftp://1984.org", "kg", "one thousand nine hundred eighty four dot org"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, Money) {
+  const Case cases[] = {
+      {"$5.50", nullptr, "five dollars fifty"},
+      {"$1.01", nullptr, "one dollar one"},
+      {"$1", nullptr, "one dollar"},
+      {"$0.01", nullptr, "one cent"},
+      {"$0", nullptr, "zero dollars"},
+      {"$0.00", nullptr, "zero dollars"},
+      {"$5.999", nullptr, "five dollars ninety nine"},
+      {"$5.5", nullptr, "five dollars fifty"},
+      {"$5.05", nullptr, "five dollars five"},
+      {"\u00a5100", nullptr, "one hundred yen"},
+      {"\u00a31", nullptr, "one pound"},
+      {"\u00a3.5", nullptr, "fifty pence"},
+      {"\u00a30.01", nullptr, "one penny"},
+      {"\u20ac2", nullptr, "two euros"},
+      {"$1,000,000", nullptr, "one million dollars"},
+      {"$1984", nullptr, "one thousand nine hundred eighty four dollars"},
+      {"$5m", nullptr, "five million dollars"},
+      {"$5M", nullptr, "five million dollars"},
+      {"$5k", nullptr, "five thousand dollars"},
+      {"$1k", nullptr, "one thousand dollars"},
+      {"$5bn", nullptr, "five billion dollars"},
+      {"$5million", nullptr, "five million dollars"},
+      {"\u20ac2.5m", nullptr, "two point five million euros"},
+      // A minus sign, or a value beyond 64 bits, reads as 0 rather than
+      // wrapping around.
+      {"$-5", nullptr, "zero dollars"},
+      {"$18446744073709551615", nullptr,
+       "eighteen million four hundred forty six thousand seven hundred forty four trillion "
+       "seventy three billion seven hundred nine million five hundred fifty one thousand six "
+       "hundred fifteen dollars"},
+      {"$18446744073709551617", nullptr, "zero dollars"},
+      {"$abc", nullptr, "abc"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, Percent) {
+  const Case cases[] = {
+      {"50%", nullptr, "fifty percent"},
+      {"2.5%", nullptr, "two point five percent"},
+      {"1984%", nullptr, "one thousand nine hundred eighty four percent"},
+      {"abc%", nullptr, "abc percent"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, ClockTimes) {
+  const Case cases[] = {
+      {"5:30", nullptr, "five thirty < 0 >"},
+      {"5:00", nullptr, "five o'clock < 0 >"},
+      {"5:00pm", nullptr, "five ~PM"},
+      {"12:00AM", nullptr, "twelve ~AM"},
+      {"10:05a.m", nullptr, "ten oh five ~AM"},
+      {"7:45p.m", nullptr, "seven forty five ~PM"},
+      {"17:45", nullptr, "seventeen forty five < 0 >"},
+      {"99:99", nullptr, "ninety nine ninety nine < 0 >"},
+      {"05:09", nullptr, "five oh nine < 0 >"},
+      {"5:3", nullptr, "5:3"},
+      {"123:45", nullptr, "123:45"},
+      {"12:30:45", nullptr, "12:30:45"},
+      {"8am", nullptr, "eight ~am"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, OrdinalsAndDecades) {
+  const Case cases[] = {
+      {"1st", nullptr, "first"},
+      {"2nd", nullptr, "second"},
+      {"3rd", nullptr, "third"},
+      {"4th", nullptr, "fourth"},
+      {"21ST", nullptr, "twenty first"},
+      {"11st", nullptr, "eleventh"},
+      {"1,000th", nullptr, "one thousandth"},
+      {"18446744073709551617th", nullptr, "zeroth"},
+      {"1980s", nullptr, "nineteen eighties"},
+      {"1980S", nullptr, "nineteen eighties"},
+      {"'90s", nullptr, "nineties"},
+      {"''80s", nullptr, "eighties"},
+      {"1900s", nullptr, "nineteen hundreds"},
+      {"2000s", nullptr, "two thousands"},
+      {"00s", nullptr, "zeros"},
+      {"10s", nullptr, "tens"},
+      {"1985s", nullptr, "one thousand nine hundred eighty five seconds"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, PlainNumbers) {
+  const Case cases[] = {
+      {"5", nullptr, "five < 5 >"},
+      {"1,500", nullptr, "one thousand five hundred < 1500 >"},
+      {"1984", nullptr, "nineteen eighty four < 1984 >"},
+      {"1984", "cars", "nineteen eighty four < 1984 >"},
+      {"1984", "kg", "one thousand nine hundred eighty four < 1984 >"},
+      {"1984", "Points!", "one thousand nine hundred eighty four < 1984 >"},
+      {"-3.5", nullptr, "minus three point five < -3.5 >"},
+      {"007", nullptr, "oh oh seven < 007 >"},
+      {"1.2.3", nullptr, "1.2.3"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, NumbersWithUnits) {
+  const Case cases[] = {
+      {"5kg", nullptr, "five kilograms"},
+      {"1kg", nullptr, "one kilogram"},
+      {"1.0kg", nullptr, "one point zero kilogram"},
+      {"5KG", nullptr, "five kilograms"},
+      {"60km/h", nullptr, "sixty kilometers per hour"},
+      {"5x", nullptr, "five times"},
+      {"5\u00b0C", nullptr, "five degrees Celsius"},
+      {"1\u00b0", nullptr, "one degree"},
+      {"1,000m", nullptr, "one thousand meters"},
+      {"1984ms", nullptr, "one thousand nine hundred eighty four milliseconds"},
+      {"5kgs", nullptr, "five kgs"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, AbbreviationsAndPhrases) {
+  const Case cases[] = {
+      {"St", "Louis", "saint"},
+      {"St", "\u00c9tienne", "saint"},
+      {"St", nullptr, "street"},
+      {"St", "lane", "street"},
+      {"St", "\"Louis\"", "street"},
+      {"Dr", nullptr, "doctor"},
+      {"etc", nullptr, "et cetera"},
+      {"ms", nullptr, "miz"},
+      {"No", "5", "number"},
+      {"NO", "5th", "number"},
+      {"no", "5", "no"},
+      {"No", nullptr, "No"},
+      {"No", "way", "No"},
+      {"e.g", nullptr, "for example"},
+      {"I.E", nullptr, "that is"},
+      {"and/or", nullptr, "and or"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, SymbolsAndInitials) {
+  const Case cases[] = {
+      {"&", nullptr, "and"},
+      {"+", nullptr, "plus"},
+      {"@", nullptr, "at"},
+      {"=", nullptr, "equals"},
+      {"#", nullptr, "number"},
+      {"%", nullptr, "percent"},
+      {"AT&T", nullptr, "AT and T"},
+      {"a+b=c", nullptr, "a plus b equals c"},
+      {"C#", nullptr, "C number"},
+      // The parts are normalised as last words: 1984 may be a year.
+      {"1984/2", "kg", "nineteen eighty four < 1984 > slash two < 2 >"},
+      {"U.S.", nullptr, "~US"},
+      {"U.S", nullptr, "~US"},
+      {"\u00e9.\u00fc", nullptr, "~\u00e9\u00fc"},
+      {"U.SA", nullptr, "U.SA"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, LettersWithDigits) {
+  const Case cases[] = {
+      {"MP3", nullptr, "~MP three"},
+      {"3D", nullptr, "three ~D"},
+      {"COVID19", nullptr, "COVID nineteen"},
+      {"R2-D2", nullptr, "~R two ~D two"},
+      {"B2B", nullptr, "~B two ~B"},
+      {"A1984", nullptr, "~A one thousand nine hundred eighty four"},
+      {"x\u00b2y", nullptr, "x\u00b2y"},  // a superscript digit is not a digit
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, PlainAndHyphenatedWords) {
+  const Case cases[] = {
+      {"well-known", nullptr, "well known"},
+      {"don't", nullptr, "don't"},
+      {"rock'n'roll", nullptr, "rock'n'roll"},
+      {"snake_case", nullptr, "snake case"},
+      {"A\u2014B", nullptr, "A B"},
+      {"(aside)", nullptr, "aside"},
+      // A number part is said in words, with the year reading allowed.
+      {"9-11", nullptr, "nine eleven"},
+      {"10-20", nullptr, "ten twenty"},
+      {"1990-1995", nullptr, "nineteen ninety nineteen ninety five"},
+      {"1990\u20131995", "kg", "nineteen ninety nineteen ninety five"},
+      {"1,000-2,000", nullptr, "one thousand two thousand"},
+      {"2.5-3", nullptr, "two point five three"},
+      // Letters with digits are cut into runs before hyphens are looked at.
+      {"pre-1990", nullptr, "pre one thousand nine hundred ninety"},
+  };
+  check(cases);
+}
+
+TEST(FrontendNormalise, EmphasisSkipsTheHiddenNumber) {
+  struct EmphasisCase {
+    const char* core;
+    const char* pieces;
+  };
+  const EmphasisCase cases[] = {
+      {"1,500", "one* thousand* five* hundred* < 1500 >"},
+      {"5:30", "five* thirty* < 0 >"},
+      {"5:00pm", "five* ~PM*"},
+      {"MP3", "~MP* three*"},
+      {"U.S.", "~US*"},
+      {"AT&T", "AT* and* T*"},
+      {"9-11", "nine* eleven*"},
+      {"www.a.com", "~WWW* dot* a* dot* com*"},
+  };
+  for (const EmphasisCase& c : cases) {
+    EXPECT_EQ(normalised(c.core, std::nullopt, true), c.pieces) << c.core;
+  }
+}
+
+TEST(FrontendNormalise, KeepsWhatOutHolds) {
+  std::vector<Piece> out{word_piece("before", false)};
+  normalise_token("5", std::nullopt, false, out);
+  EXPECT_EQ(render(out), "before five < 5 >");
+}
+
+// Huge tokens must neither crash nor stall: every step is linear.
+TEST(FrontendNormalise, HugeTokens) {
+  std::vector<Piece> out;
+  normalise_token(std::string(100'000, '7'), std::nullopt, false, out);
+  ASSERT_EQ(out.size(), 100'003u);
+  EXPECT_EQ(out[0].word()->text, "seven");
+  EXPECT_EQ(out[100'001].word()->text, std::string(100'000, '7'));
+
+  std::string commas = "1";
+  for (int i = 0; i < 10'000; ++i) commas += ",2";
+  out.clear();
+  normalise_token(commas, std::nullopt, false, out);
+  ASSERT_EQ(out.size(), 10'004u);
+  EXPECT_EQ(out[10'002].word()->text.size(), 10'001u);
+
+  out.clear();
+  normalise_token(std::string(10'000, '.'), std::nullopt, false, out);
+  EXPECT_EQ(render(out), "~");
+
+  std::string dotted = "1";
+  for (int i = 0; i < 10'000; ++i) dotted += ".1";
+  out.clear();
+  normalise_token(dotted, std::nullopt, false, out);
+  EXPECT_EQ(render(out), dotted);
+
+  const std::string letters(1'000'000, 'a');
+  out.clear();
+  normalise_token(letters, std::nullopt, false, out);
+  EXPECT_EQ(render(out), letters);
+
+  out.clear();
+  normalise_token("1" + letters, std::nullopt, false, out);
+  EXPECT_EQ(render(out), "one " + letters);
+
+  out.clear();
+  normalise_token(std::string(100'000, '-'), std::nullopt, false, out);
+  EXPECT_TRUE(out.empty());
+
+  out.clear();
+  normalise_token(std::string(100'000, '&'), std::nullopt, false, out);
+  EXPECT_EQ(out.size(), 100'000u);
+}
+
+}  // namespace
+}  // namespace corvane::frontend
