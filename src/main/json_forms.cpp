@@ -51,8 +51,11 @@ json::Value guessed_json(std::string_view word, std::string_view phonemes) {
 }
 
 json::Value time_json(double seconds) {
-  // std::round takes halves away from zero: 0.0625 s becomes 0.063.
-  const double rounded = std::round(seconds * 1000.0) / 1000.0;
+  // std::round takes halves away from zero: 0.0625 s becomes 0.063. The
+  // milliseconds are a whole number, so a negative time that rounds to none
+  // is 0.0, not -0.0.
+  const double milliseconds = std::round(seconds * 1000.0) + 0.0;
+  const double rounded = milliseconds / 1000.0;
   if (!std::isfinite(rounded)) return nullptr;
   return rounded;
 }
