@@ -1,5 +1,6 @@
 #include "frontend/normalise.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -461,7 +462,10 @@ void normalise_token(std::string_view core, std::optional<std::string_view> next
                      std::vector<Piece>& out) {
   if (core.empty()) return;
   const Token t{core, text::to_lower(core), next, emphasis, out};
-  if (is_address(t)) return say_address(t);
+  if (is_address(t)) {
+    say_address(t);
+    return;
+  }
   if (try_money(t) || try_percent(t) || try_clock(t) || try_ordinal(t) || try_decade(t) ||
       try_plain_number(t) || try_number_with_unit(t) || try_abbreviation(t) || try_lone_symbol(t) ||
       try_number_abbreviation(t) || try_fixed_phrase(t) || try_initials(t) ||
