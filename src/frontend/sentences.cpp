@@ -58,16 +58,23 @@ class Grouper {
 
  private:
   void take(const Piece::Word& word) {
+    if (!buffer_has_word_) {
+      for (char32_t mark : leading_marks_) buffer_.push_back(Piece{Piece::Punct{mark}});
+      leading_marks_.clear();
+      buffer_has_word_ = true;
+    }
     buffer_.push_back(Piece{word});
-    buffer_has_word_ = true;
   }
 
   void take(const Piece::Punct& punct) {
-    if (is_closing_mark(punct.mark) && !buffer_has_word_) {
+    if (buffer_has_word_) {
+      buffer_.push_back(Piece{punct});
+    } else if (is_closing_mark(punct.mark)) {
       close_last_chunk(punct.mark);
       return;
+    } else {
+      leading_marks_.push_back(punct.mark);
     }
-    buffer_.push_back(Piece{punct});
     if (is_sentence_end(punct.mark)) flush(SENTENCE_PAUSE);
   }
 
@@ -98,6 +105,7 @@ class Grouper {
   }
 
   void flush(float pause) {
+    leading_marks_.clear();
     flush_sentence(lexicon_, dict_, accent_, max_phonemes_, keep_, buffer_, out_, pause, speed_,
                    pitch_);
     buffer_has_word_ = false;
@@ -109,7 +117,11 @@ class Grouper {
   std::uint64_t max_phonemes_;
   const Keep& keep_;
 
+  // The sentence buffer. Marks that come before its first word wait as
+  // bare characters: a buffer that never gets a word is dropped whole, and a
+  // text of a million marks then costs a million characters, not pieces.
   std::vector<Piece> buffer_;
+  std::u32string leading_marks_;
   bool buffer_has_word_ = false;
   float speed_ = 1.0f;
   float pitch_ = 1.0f;
@@ -123,16 +135,13 @@ class Grouper {
 }  // namespace
 
 std::vector<Piece> attach_units(std::vector<Piece> pieces) {
-  std::vector<Piece> out;
-  out.reserve(pieces.size());
+  // Rewritten in place, the kept pieces moving down over the markers: a
+  // text of a million marks then needs no second list of a million pieces.
+  std::size_t kept = 0;
   std::optional<double> pending;
+  std::vector<Piece> unit_words;
   for (std::size_t i = 0; i < pieces.size(); ++i) {
-    Piece& piece = pieces[i];
-    if (const Piece::Punct* punct = piece.punct()) {
-      if (punct->mark != NUMBER_OPEN) {
-        out.push_back(std::move(piece));
-        continue;
-      }
+    if (const Piece::Punct* punct = pieces[i].punct(); punct && punct->mark == NUMBER_OPEN) {
       // The hidden word holding the digits, then the closing marker.
       pending.reset();
       if (i + 1 < pieces.size() && pieces[i + 1].word()) {
@@ -143,12 +152,30 @@ std::vector<Piece> attach_units(std::vector<Piece> pieces) {
       if (close && close->mark == NUMBER_CLOSE) ++i;
       continue;
     }
-    const Piece::Word* word = piece.word();
-    std::optional<double> value = std::exchange(pending, std::nullopt);
-    if (word && !word->phonemes && value && read_after_number(*word, *value, out)) continue;
-    out.push_back(std::move(piece));
+    // Punctuation between a number and the next word keeps the number
+    // pending; every other piece ends it.
+    std::optional<double> number =
+        pieces[i].punct() ? std::nullopt : std::exchange(pending, std::nullopt);
+    const Piece::Word* word = pieces[i].word();
+    unit_words.clear();
+    if (word && !word->phonemes && number && read_after_number(*word, *number, unit_words)) {
+      // The markers before the word left room for its unit words; should a
+      // unit ever say more words than that, the rest moves up to make room.
+      std::size_t room = i + 1 - kept;
+      if (unit_words.size() > room) {
+        std::size_t extra = unit_words.size() - room;
+        pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(i + 1), extra,
+                      Piece{Piece::Punct{NUMBER_CLOSE}});
+        i += extra;
+      }
+      for (Piece& unit_word : unit_words) pieces[kept++] = std::move(unit_word);
+      continue;
+    }
+    if (kept != i) pieces[kept] = std::move(pieces[i]);
+    ++kept;
   }
-  return out;
+  pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(kept), pieces.end());
+  return pieces;
 }
 
 std::vector<Chunk> group_sentences(const std::vector<Piece>& pieces, const Lexicon& lexicon,

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "frontend/prepare.h"
+
+namespace corvane::frontend {
+namespace {
+
+std::string number(float v) {
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", static_cast<double>(v));
+  return buffer;
+}
+
+// text|phonemes|spans|pause|speed|pitch, a span written word:from-to.
+std::string render(const Chunk& chunk) {
+  std::string spans;
+  for (const WordSpan& span : chunk.words) {
+    if (!spans.empty()) spans += ' ';
+    spans += span.text + ":" + std::to_string(span.from) + "-" + std::to_string(span.to);
+  }
+  return chunk.text + "|" + chunk.phonemes + "|" + spans + "|" + number(chunk.pause) + "|" +
+         number(chunk.speed) + "|" + number(chunk.pitch);
+}
+
+Lexicon small_lexicon() {
+  const std::pair<const char*, const char*> words[] = {
+      {"go", "ɡˈO"},
+      {"now", "nˈW"},
+      {"stop", "stˈɑp"},
+      {"one", "wˈʌn"},
+      {"five", "fˈIv"},
+      {"point", "pˈYnt"},
+      {"zero", "zˈɪɹO"},
+      {"twenty", "twˈɛnti"},
+      {"sixty", "sˈɪksti"},
+      {"kilometer", "kəlˈɑməɾəɹ"},
+      {"kilometers", "kəlˈɑməɾəɹz"},
+      {"kilograms", "kˈɪləɡɹæmz"},
+      {"milliseconds", "mˈɪləsˌɛkəndz"},
+      {"meters", "mˈiɾəɹz"},
+      {"degrees", "dəɡɹˈiz"},
+      {"celsius", "sˈɛlsiəs"},
+      {"Celsius", "sˈɛlsiəs"},
+      {"per", "pəɹ"},
+      {"hour", "ˈWəɹ"},
+  };
+  lexicon::Dictionary gold;
+  for (auto [word, phonemes] : words) gold.emplace(word, Entry{std::string(phonemes)});
+  return Lexicon(std::move(gold), {}, false);
+}
+
+struct Case {
+  const char* text;
+  std::vector<std::string> chunks;
+  std::uint64_t max_phonemes = 510;
+};
+
+std::vector<std::string> prepared(const Case& c) {
+  static const Lexicon lexicon = small_lexicon();
+  std::vector<std::string> out;
+  for (const Chunk& chunk :
+       prepare(c.text, lexicon, {}, Accent{}, c.max_phonemes, [](char32_t) { return true; })) {
+    out.push_back(render(chunk));
+  }
+  return out;
+}
+
+TEST(Prepare, SentencesAndPauses) {
+  const Case cases[] = {
+      {"", {}},
+      {" \n\n\t ", {}},
+      {"{pause 2}{speed 1.5}{pitch 1.2}", {}},
+      {"{pause 2}go", {"go|ɡˈO|go:0-3|0|1|1"}},
+      {"go now", {"go now|ɡˈO nˈW|go:0-3 now:4-7|0|1|1"}},
+      {"go. now.", {"go.|ɡˈO.|go:0-3|0.12|1|1", "now.|nˈW.|now:0-3|0.12|1|1"}},
+      {"go. {pause 2} now", {"go.|ɡˈO.|go:0-3|2|1|1", "now|nˈW|now:0-3|0|1|1"}},
+      {"go. {pause 0.05} now", {"go.|ɡˈO.|go:0-3|0.12|1|1", "now|nˈW|now:0-3|0|1|1"}},
+      {"go.\n\nnow", {"go.|ɡˈO.|go:0-3|0.45|1|1", "now|nˈW|now:0-3|0|1|1"}},
+      {"go... now", {"go.|ɡˈO.|go:0-3|0.12|1|1", "now|nˈW|now:0-3|0|1|1"}},
+      // A sentence whose words have no phonemes lays its pause nowhere.
+      {"go{pause 1}é{pause 3}", {"go|ɡˈO|go:0-3|1|1|1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prepared(c), c.chunks) << c.text;
+}
+
+TEST(Prepare, ClosingMarks) {
+  const Case cases[] = {
+      {"“go.” now", {"“go.|“ɡˈO.”|go:1-4|0.12|1|1", "now|nˈW|now:0-3|0|1|1"}},
+      {"\"go.\"", {"go.|ɡˈO.\"|go:0-3|0.12|1|1"}},
+      {") go", {"go|ɡˈO|go:0-3|0|1|1"}},
+      {"go (now) stop.", {"go (now) stop.|ɡˈO (nˈW) stˈɑp.|go:0-3 now:5-8 stop:10-15|0.12|1|1"}},
+      // Marks after a finished sentence stop at the phoneme budget.
+      {"go.))))))))))))))))))))", {"go.|ɡˈO.))))|go:0-3|0.12|1|1"}, 8},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prepared(c), c.chunks) << c.text;
+}
+
+TEST(Prepare, SpeedAndPitchLastAcrossSentences) {
+  const Case cases[] = {
+      {"go {speed 1.5}now stop. go",
+       {"go|ɡˈO|go:0-3|0|1|1", "now stop.|nˈW stˈɑp.|now:0-3 stop:4-9|0.12|1.5|1",
+        "go|ɡˈO|go:0-3|0|1.5|1"}},
+      {"{pitch 1.2}go. now{/pitch} stop",
+       {"go.|ɡˈO.|go:0-3|0.12|1|1.2", "now|nˈW|now:0-3|0|1|1.2", "stop|stˈɑp|stop:0-5|0|1|1"}},
+      {"{rate 0.6}go.\n\n{/}now", {"go.|ɡˈO.|go:0-3|0.45|0.6|1", "now|nˈW|now:0-3|0|1|1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prepared(c), c.chunks) << c.text;
+}
+
+TEST(Prepare, UnitsAfterNumbers) {
+  const Case cases[] = {
+      {"5 km", {"five kilometers|fˈIv kəlˈɑməɾəɹz|five:0-4 kilometers:5-16|0|1|1"}},
+      {"1.0 km",
+       {"one point zero kilometer|wˈʌn pˈYnt zˈɪɹO kəlˈɑməɾəɹ|one:0-4 point:5-10 zero:11-16 "
+        "kilometer:17-27|0|1|1"}},
+      {"5 x", {"five x|fˈIv ˈɛks|five:0-4 x:5-9|0|1|1"}},
+      {"5 pm", {"five pm|fˈIv pˌiˈɛm|five:0-4 pm:5-11|0|1|1"}},
+      {"5 ms", {"five milliseconds|fˈIv mˈɪləsˌɛkəndz|five:0-4 milliseconds:5-18|0|1|1"}},
+      {"20 °C",
+       {"twenty degrees Celsius|twˈɛnti dəɡɹˈiz sˈɛlsiəs|twenty:0-7 degrees:8-15 "
+        "Celsius:16-24|0|1|1"}},
+      {"60 km/h",
+       {"sixty kilometers per hour|sˈɪksti kəlˈɑməɾəɹz pəɹ ˈWəɹ|sixty:0-7 kilometers:8-19 "
+        "per:20-23 hour:24-28|0|1|1"}},
+      {"5 kg", {"five kilograms|fˈIv kˈɪləɡɹæmz|five:0-4 kilograms:5-15|0|1|1"}},
+      {"60 km/h 1 km",
+       {"sixty kilometers per hour one kilometer|sˈɪksti kəlˈɑməɾəɹz pəɹ ˈWəɹ wˈʌn kəlˈɑməɾəɹ|"
+        "sixty:0-7 kilometers:8-19 per:20-23 hour:24-28 one:29-33 kilometer:34-44|0|1|1"}},
+      // Punctuation keeps the number pending; a link ends it.
+      {"5. M", {"five.|fˈIv.|five:0-4|0.12|1|1", "meters|mˈiɾəɹz|meters:0-7|0|1|1"}},
+      {"5 [go](/ɡˈO/) m", {"five go m|fˈIv ɡˈO ˈɛm|five:0-4 go:5-8 m:9-12|0|1|1"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(prepared(c), c.chunks) << c.text;
+}
+
+// A text of nothing but unclosed openers is plain marks with no word to say.
+TEST(Prepare, LongRunsOfOpenersGiveNothingToSay) {
+  const std::size_t n = 1 << 20;
+  for (char opener : {'[', '{'}) {
+    EXPECT_EQ(prepared({std::string(n, opener).c_str(), {}}), std::vector<std::string>{}) << opener;
+  }
+}
+
+}  // namespace
+}  // namespace corvane::frontend
