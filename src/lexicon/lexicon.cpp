@@ -89,14 +89,28 @@ std::optional<Entry> entry_from_json(const json::Value& value) {
   return entry;
 }
 
+// The parsed string, moved out of a value that is about to be dropped: a
+// dictionary holds some 200,000 of them, too many to copy. The reader only
+// lends strings as const references; the value itself is not const, so
+// taking its string is sound, and it is left holding an empty one.
+std::string take_string(json::Value& value) {
+  return std::move(const_cast<std::string&>(value.as_string()));
+}
+
+std::optional<std::string> take_tag_pronunciation(json::Value& value) {
+  if (value.is_string()) return take_string(value);
+  return std::nullopt;
+}
+
 std::optional<Entry> entry_from_json(json::Value&& value) {
-  if (!value.is_object()) return entry_from_json(value);
+  if (value.is_string()) return Entry{take_string(value)};
+  if (!value.is_object()) return std::nullopt;
   json::Object& members = value.as_object();
   std::optional<Entry> entry(std::in_place, Entry{Entry::Tagged{}});
   auto& tags = std::get<Entry::Tagged>(entry->value);
   tags.reserve(members.size());
   for (auto& [tag, pronunciation] : members)
-    tags.emplace(std::move(tag), tag_pronunciation(pronunciation));
+    tags.emplace(std::move(tag), take_tag_pronunciation(pronunciation));
   return entry;
 }
 
