@@ -210,7 +210,7 @@ TEST(PhonemiseLongWords, FindsCompoundsWithPartsAsLongAsAKeyAllows) {
     return spoken(phonemise(sentence(word), lexicon, none, Accent{}, 1000, keep));
   };
   EXPECT_EQ(say("man" + key + "ing"), "man" + key + "ing:mˈænbˌibɪŋ?");
-  EXPECT_EQ(say(key + "s" + "man"), key + "s" + "man:bˈibzmˌæn?");
+  EXPECT_EQ(say(key + "ing" + "man"), key + "ing" + "man:bˈibɪŋmˌæn?");
   const std::string too_long = "man" + key + "bing";
   EXPECT_EQ(say(too_long), too_long + ":" + rules::guess(too_long) + "?");
 }
