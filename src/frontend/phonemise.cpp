@@ -183,8 +183,9 @@ class Sentence {
     if (!longest_part_) {
       std::size_t longest_key = 0;
       for (const auto* dictionary : {&lexicon_.gold(), &lexicon_.silver()}) {
-        for (const auto& entry : *dictionary)
+        for (const auto& entry : *dictionary) {
           longest_key = std::max(longest_key, entry.first.size());
+        }
       }
       longest_part_ = longest_key + LONGEST_ENDING;
     }
