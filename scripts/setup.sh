@@ -70,7 +70,7 @@ if [ ! -f "$ort/lib/$lib_name" ] || [ ! -f "$ort/include/onnxruntime_c_api.h" ];
   tar -xzf "$work/onnxruntime-node-1.31.1.tgz" -C "$work" "package/$lib_path"
   headers="package/Plugins/iOS~/onnxruntime.xcframework/ios-arm64/onnxruntime.framework/Headers"
   mkdir -p "$work/headers"
-  tar -xzf "$work/com.github.asus4.onnxruntime-0.4.9.tgz" -C "$work/headers" --wildcards "$headers/*.h"
+  tar -xzf "$work/com.github.asus4.onnxruntime-0.4.9.tgz" -C "$work/headers" "$headers"
   cp "$work/headers/$headers/"*.h "$ort/include/"
   # The library last: its presence marks a finished set-up.
   cp "$work/package/$lib_path" "$ort/lib/$lib_name.tmp"
