@@ -4,6 +4,7 @@
 
 #include "main/json_forms.h"
 #include "main/request_values.h"
+#include "main/speaking.h"
 #include "platform/files.h"
 
 namespace corvane::app {
@@ -36,6 +37,9 @@ struct Command {
 // Compared byte for byte; "quit" never reaches here (the serve loop takes it).
 constexpr Command COMMANDS[] = {
     {"info", run_info},
+    {"phonemize", phonemize},
+    {"render", render},
+    {"say", say},
 };
 
 }  // namespace

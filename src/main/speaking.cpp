@@ -55,30 +55,6 @@ json::Value request_id(const json::Value& request) {
   return id == nullptr ? json::Value() : *id;
 }
 
-Reply say_streamed(Engine& engine, const RequestValues& values, SpeedAndPitch sp,
-                   const std::vector<frontend::Chunk>& chunks, json::Value guessed,
-                   const ReplySink& sink) {
-  const json::Value id = request_id(values.request);
-  for (std::size_t i = 0; i < chunks.size(); ++i) {
-    const frontend::Chunk& chunk = chunks[i];
-    Result<Said> said = render_chunk(*engine.kokoro, chunk, values.voice, sp.speed, sp.pitch);
-    if (!said) return said.failure();
-    Result<json::Object> part = sound_json(*said, std::nullopt);
-    if (!part) return part.failure();
-    part->set("pause", chunk.pause);
-    part->set("index", i);
-    part->set("text", chunk.text);
-    json::Object line;
-    line.set("id", id);
-    line.set("part", std::move(*part));
-    sink(json::Value(std::move(line)));
-  }
-  json::Object reply;
-  reply.set("parts", chunks.size());
-  reply.set("guessed", std::move(guessed));
-  return reply;
-}
-
 Reply say_whole(Engine& engine, const RequestValues& values, SpeedAndPitch sp,
                 const std::vector<frontend::Chunk>& chunks, json::Value guessed) {
   Said total;
@@ -97,6 +73,31 @@ Reply say_whole(Engine& engine, const RequestValues& values, SpeedAndPitch sp,
 }
 
 }  // namespace
+
+Reply stream_parts(VoiceBackend& backend, const std::vector<frontend::Chunk>& chunks,
+                   const VoiceMix& mix, SpeedAndPitch sp, const json::Value& id,
+                   json::Value guessed, const ReplySink& sink) {
+  for (std::size_t i = 0; i < chunks.size(); ++i) {
+    const frontend::Chunk& chunk = chunks[i];
+    Result<Said> said = render_chunk(backend, chunk, mix, sp.speed, sp.pitch);
+    if (!said) return said.failure();
+    Result<json::Object> part = sound_json(*said, std::nullopt);
+    if (!part) return part.failure();
+    part->set("pause", chunk.pause);
+    part->set("index", i);
+    part->set("text", chunk.text);
+    json::Object line;
+    line.set("id", id);
+    line.set("part", std::move(*part));
+    // Delivered before the next chunk is synthesized; only one chunk's sound
+    // is held at a time.
+    sink(json::Value(std::move(line)));
+  }
+  json::Object reply;
+  reply.set("parts", chunks.size());
+  reply.set("guessed", std::move(guessed));
+  return reply;
+}
 
 bool in_vocabulary(const Engine& engine, char32_t c) {
   return engine.kokoro != nullptr && engine.kokoro->in_vocabulary(c);
@@ -136,7 +137,8 @@ Reply say(Service& service, const RequestValues& values, const ReplySink& sink) 
   json::Value guessed = guessed_array(*chunks);
   const json::Value* stream = values.request.find("stream");
   if (stream != nullptr && stream->is_bool() && stream->as_bool()) {
-    return say_streamed(**engine, values, sp, *chunks, std::move(guessed), sink);
+    return stream_parts(*(*engine)->kokoro, *chunks, values.voice, sp, request_id(values.request),
+                        std::move(guessed), sink);
   }
   return say_whole(**engine, values, sp, *chunks, std::move(guessed));
 }

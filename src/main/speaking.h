@@ -9,6 +9,7 @@
 #include "backend/backend.h"
 #include "frontend/prepare.h"
 #include "frontend/records.h"
+#include "main/request_values.h"
 #include "main/service.h"
 #include "platform/result.h"
 
@@ -29,6 +30,12 @@ Result<std::vector<frontend::Chunk>> prepare_text(Engine& engine, std::string_vi
                                                   const VoiceMix& mix,
                                                   const frontend::PronunciationMap& dict,
                                                   Accent accent);
+
+// The chunks of a streamed "say", each rendered and handed to the sink as a
+// part line before the next one is synthesized.
+Reply stream_parts(VoiceBackend& backend, const std::vector<frontend::Chunk>& chunks,
+                   const VoiceMix& mix, SpeedAndPitch sp, const json::Value& id,
+                   json::Value guessed, const ReplySink& sink);
 
 Reply say(Service& service, const RequestValues& values, const ReplySink& sink);
 Reply render(Service& service, const RequestValues& values, const ReplySink& sink);
