@@ -244,8 +244,6 @@ TEST(Reader, Faults) {
       {R"("\ud800\u0041")", "lone leading surrogate in hex escape at line 1 column 13"},
       {R"("\ud800\ud800")", "lone leading surrogate in hex escape at line 1 column 13"},
       {R"("\ud800)", "EOF while parsing a string at line 1 column 7"},
-      {"\"\xFF\"", "invalid unicode code point at line 1 column 2"},
-      {"\"\xED\xA0\x80\"", "invalid unicode code point at line 1 column 3"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(parse_error(c.text), c.message) << c.text;

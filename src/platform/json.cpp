@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "platform/decimal.h"
 
@@ -50,30 +52,92 @@ bool Object::erase(std::string_view key) {
   return true;
 }
 
+namespace {
+
+// The first eight bytes of a key as a big-endian number (zeros after its
+// end): comparing these settles most comparisons of keys at once.
+std::uint64_t key_prefix(std::string_view key) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 8));
+  std::uint64_t prefix = 0;
+  for (unsigned char b : bytes) prefix = (prefix << 8) | b;
+  return prefix;
+}
+
+// Byte order of keys, with the prefixes already taken.
+bool key_before(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
+                std::string_view b) {
+  if (prefix_a != prefix_b) return prefix_a < prefix_b;
+  return a < b;
+}
+
+// Keeps, of each run of equal keys in sorted members, only the last.
+void keep_last_of_repeated(std::vector<Object::Member>& members) {
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
+    if (kept != i) members[kept] = std::move(members[i]);
+    ++kept;
+  }
+  members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+}
+
+}  // namespace
+
 Object Object::from_unsorted(std::vector<Member> members) {
+  Object object;
   // Documents written by programs are usually sorted already; checking costs
   // one pass and spares the sort.
   bool strictly_ascending = true;
-  for (std::size_t i = 1; i < members.size(); ++i) {
-    if (!(members[i - 1].first < members[i].first)) {
-      strictly_ascending = false;
-      break;
-    }
+  std::uint64_t previous = members.empty() ? 0 : key_prefix(members[0].first);
+  for (std::size_t i = 1; i < members.size() && strictly_ascending; ++i) {
+    const std::uint64_t prefix = key_prefix(members[i].first);
+    strictly_ascending = key_before(previous, members[i - 1].first, prefix, members[i].first);
+    previous = prefix;
   }
-  Object object;
-  if (!strictly_ascending) {
-    // Stable, so that among repeated keys the one read last stays last.
-    std::stable_sort(members.begin(), members.end(),
-                     [](const Member& a, const Member& b) { return a.first < b.first; });
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < members.size(); ++i) {
-      if (i + 1 < members.size() && members[i + 1].first == members[i].first) continue;
-      if (kept != i) members[kept] = std::move(members[i]);
-      ++kept;
-    }
-    members.erase(members.begin() + static_cast<std::ptrdiff_t>(kept), members.end());
+  if (strictly_ascending) {
+    object.members_ = std::move(members);
+    return object;
   }
-  object.members_ = std::move(members);
+  constexpr std::size_t kSmall = 16;
+  if (members.size() <= kSmall) {
+    // Few members, as in a word's entry by part of speech: a stable
+    // insertion sort in place, so that the last of repeated keys stays last.
+    for (std::size_t i = 1; i < members.size(); ++i) {
+      for (std::size_t j = i; j > 0 && members[j].first < members[j - 1].first; --j) {
+        std::swap(members[j], members[j - 1]);
+      }
+    }
+    keep_last_of_repeated(members);
+    object.members_ = std::move(members);
+    return object;
+  }
+  // Sort light references rather than the members themselves; among equal
+  // keys the position read last sorts last and is the one kept.
+  struct Ref {
+    std::uint64_t prefix;
+    std::string_view key;
+    std::size_t at;
+  };
+  std::vector<Ref> order;
+  order.reserve(members.size());
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    order.push_back({key_prefix(members[i].first), members[i].first, i});
+  }
+  std::sort(order.begin(), order.end(), [](const Ref& a, const Ref& b) {
+    if (a.prefix != b.prefix) return a.prefix < b.prefix;
+    const int by_key = a.key.compare(b.key);
+    return by_key != 0 ? by_key < 0 : a.at < b.at;
+  });
+  object.members_.reserve(order.size());
+  // The members are visited in random order; asking for them a little
+  // ahead hides most of the wait for memory.
+  constexpr std::size_t kAhead = 8;
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i + kAhead < order.size()) __builtin_prefetch(&members[order[i + kAhead].at]);
+    if (i + 1 < order.size() && order[i + 1].key == order[i].key) continue;
+    object.members_.push_back(std::move(members[order[i].at]));
+  }
   return object;
 }
 
@@ -87,7 +151,8 @@ Value::Value(double d) {
   }
 }
 
-Value::Value(std::string s) : kind_(Kind::String), string_(new std::string(std::move(s))) {}
+Value::Value(std::string s) : kind_(Kind::String) { new (&string_) std::string(std::move(s)); }
+Value::Value(std::string_view s) : kind_(Kind::String) { new (&string_) std::string(s); }
 Value::Value(Array a) : kind_(Kind::Array), array_(new Array(std::move(a))) {}
 Value::Value(Object o) : kind_(Kind::Object), object_(new Object(std::move(o))) {}
 
@@ -116,7 +181,7 @@ Value::~Value() { destroy(); }
 void Value::destroy() {
   switch (kind_) {
     case Kind::String:
-      delete string_;
+      string_.~basic_string();
       break;
     case Kind::Array:
       delete array_;
@@ -147,7 +212,7 @@ void Value::copy_from(const Value& other) {
       double_ = other.double_;
       break;
     case Kind::String:
-      string_ = new std::string(*other.string_);
+      new (&string_) std::string(other.string_);
       break;
     case Kind::Array:
       array_ = new Array(*other.array_);
@@ -160,9 +225,14 @@ void Value::copy_from(const Value& other) {
 }
 
 void Value::move_from(Value&& other) noexcept {
+  if (other.kind_ == Kind::String) {
+    new (&string_) std::string(std::move(other.string_));
+    other.string_.~basic_string();
+  } else {
+    // Every other member is a scalar or a pointer; its bits move as they are.
+    std::memcpy(static_cast<void*>(&uint_), static_cast<const void*>(&other.uint_), sizeof(uint_));
+  }
   kind_ = other.kind_;
-  // The union is trivially copyable; the pointer moves with the bits.
-  std::memcpy(static_cast<void*>(&uint_), static_cast<const void*>(&other.uint_), sizeof(uint_));
   other.kind_ = Kind::Null;
 }
 
@@ -198,7 +268,7 @@ bool operator==(const Value& a, const Value& b) {
     case Kind::Double:
       return a.double_ == b.double_;
     case Kind::String:
-      return *a.string_ == *b.string_;
+      return a.string_ == b.string_;
     case Kind::Array:
       return *a.array_ == *b.array_;
     case Kind::Object: {
@@ -216,19 +286,9 @@ bool operator==(const Value& a, const Value& b) {
 namespace {
 
 constexpr int kMaxDepth = 127;
+// A member such as "word": "phonemes", with its separator, rarely takes less.
+constexpr std::size_t kLeastBytesPerMember = 16;
 
-// Byte classes inside a string: 0 plain ASCII, 1 stop (quote, backslash,
-// control character), 2 lead of a multi-byte sequence, 3 never valid.
-constexpr std::array<std::uint8_t, 256> make_string_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c = 0; c < 0x20; ++c) t[c] = 1;
-  t['"'] = 1;
-  t['\\'] = 1;
-  for (int c = 0x80; c < 0x100; ++c) t[c] = 3;
-  for (int c = 0xC2; c <= 0xF4; ++c) t[c] = 2;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kStringClass = make_string_classes();
 
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
@@ -279,7 +339,8 @@ class Reader {
   }
 
   void skip_space() {
-    while (p_ != end_ && is_space(*p_)) ++p_;
+    // Most bytes met here are not white space at all; one comparison says so.
+    while (p_ != end_ && static_cast<unsigned char>(*p_) <= ' ' && is_space(*p_)) ++p_;
   }
 
   bool read_value(Value& out, int depth) {
@@ -291,9 +352,9 @@ class Reader {
     switch (*p_) {
       case '"': {
         ++p_;
-        std::string s;
-        if (!read_string(s)) return false;
-        out = Value(std::move(s));
+        std::string_view s;
+        if (!read_string(s, value_scratch_)) return false;
+        out = Value(s);
         return true;
       }
       case '{':
@@ -443,72 +504,69 @@ class Reader {
     return true;
   }
 
-  // After the opening quote; leaves p_ after the closing one.
-  bool read_string(std::string& out) {
+  // After the opening quote; leaves p_ after the closing one. The text is a
+  // view into the document, or into `scratch` when it holds escapes.
+  bool read_string(std::string_view& text, std::string& scratch) {
+    const char* const start = p_;
     const char* run = p_;
+    bool escaped = false;
     for (;;) {
-      // The common case: a run of plain bytes.
-      while (p_ != end_ && kStringClass[static_cast<std::uint8_t>(*p_)] == 0) ++p_;
+      p_ = skip_plain(p_, end_);
       if (p_ == end_) {
         fault_at_last("EOF while parsing a string");
         return false;
       }
-      const std::uint8_t c = static_cast<std::uint8_t>(*p_);
-      switch (kStringClass[c]) {
-        case 1:
-          if (c == '"') {
-            out.append(run, p_);
-            ++p_;
-            return true;
-          }
-          if (c == '\\') {
-            out.append(run, p_);
-            ++p_;
-            if (!read_escape(out)) return false;
-            run = p_;
-            continue;
-          }
-          ++p_;
-          fault_at_last("control character (\\u0000-\\u001F) found while parsing a string");
-          return false;
-        case 2:
-          if (!skip_multibyte()) return false;
-          continue;
-        default:
-          ++p_;
-          fault_at_last("invalid unicode code point");
-          return false;
+      const char c = *p_;
+      if (c == '"') {
+        if (escaped) {
+          scratch.append(run, static_cast<std::size_t>(p_ - run));
+          text = scratch;
+        } else {
+          text = std::string_view(start, static_cast<std::size_t>(p_ - start));
+        }
+        ++p_;
+        return true;
       }
+      if (c == '\\') {
+        if (!escaped) scratch.clear();
+        escaped = true;
+        scratch.append(run, static_cast<std::size_t>(p_ - run));
+        ++p_;
+        if (!read_escape(scratch)) return false;
+        run = p_;
+        continue;
+      }
+      ++p_;
+      fault_at_last("control character (\\u0000-\\u001F) found while parsing a string");
+      return false;
     }
   }
 
-  // One well-formed UTF-8 sequence of two to four bytes.
-  bool skip_multibyte() {
-    const std::uint8_t lead = static_cast<std::uint8_t>(*p_);
-    const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // no surrogates
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-    ++p_;
-    for (std::size_t i = 1; i < length; ++i) {
-      if (p_ == end_) {
-        fault_at_last("EOF while parsing a string");
-        return false;
+  // The first byte at or after p that ends a run of string content: a quote,
+  // a backslash or a control character; eight bytes at a time where it can.
+  static const char* skip_plain(const char* p, const char* end) {
+    if constexpr (std::endian::native == std::endian::little) {
+      constexpr std::uint64_t kOnes = 0x0101010101010101;
+      constexpr std::uint64_t kHighs = 0x8080808080808080;
+      while (end - p >= 8) {
+        std::uint64_t x;
+        std::memcpy(&x, p, sizeof x);
+        const std::uint64_t quote = x ^ (kOnes * '"');
+        const std::uint64_t backslash = x ^ (kOnes * '\\');
+        // A byte's high bit marks a zero byte (or a byte below 0x20); only
+        // bytes above the first true mark can be marked falsely.
+        const std::uint64_t marks = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+                                     ((x - kOnes * 0x20) & ~x)) &
+                                    kHighs;
+        if (marks != 0) return p + (std::countr_zero(marks) >> 3);
+        p += 8;
       }
-      const std::uint8_t c = static_cast<std::uint8_t>(*p_);
-      if (c < low || c > high) {
-        fault_at_next("invalid unicode code point");
-        return false;
-      }
-      low = 0x80;
-      high = 0xBF;
-      ++p_;
     }
-    return true;
+    while (p != end && !stops_string(static_cast<std::uint8_t>(*p))) ++p;
+    return p;
   }
+
+  static bool stops_string(std::uint8_t c) { return c < 0x20 || c == '"' || c == '\\'; }
 
   bool read_escape(std::string& out) {
     if (p_ == end_) {
@@ -665,6 +723,12 @@ class Reader {
     // Members of all open objects share one stack, so that each object
     // allocates its member list once, at its final size.
     const std::size_t base = members_.size();
+    if (members_.capacity() == 0) {
+      // Room for as many members as the text could plausibly hold, so that a
+      // large dictionary is not moved again and again while its members
+      // stack up; pages never reached are never touched.
+      members_.reserve(text_.size() / kLeastBytesPerMember + 1);
+    }
     for (bool first = true;; first = false) {
       skip_space();
       if (p_ == end_) {
@@ -693,8 +757,8 @@ class Reader {
         return false;
       }
       ++p_;
-      std::string key;
-      if (!read_string(key)) return false;
+      std::string_view key;
+      if (!read_string(key, key_scratch_)) return false;
       skip_space();
       if (p_ == end_) {
         fault_at_next("EOF while parsing an object");
@@ -705,12 +769,21 @@ class Reader {
         return false;
       }
       ++p_;
-      members_.emplace_back(std::move(key), Value());
-      // The stack may grow while the value is read, so index, don't point.
-      const std::size_t at = members_.size() - 1;
+      skip_space();
+      if (p_ != end_ && *p_ == '"') {
+        // The common member: a string value, built in place with its key.
+        ++p_;
+        std::string_view text;
+        if (!read_string(text, value_scratch_)) return false;
+        members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                              std::forward_as_tuple(text));
+        continue;
+      }
+      // Reading a nested value reuses the key's scratch space.
+      std::string key_copy(key);
       Value value;
       if (!read_value(value, depth)) return false;
-      members_[at].second = std::move(value);
+      members_.emplace_back(std::move(key_copy), std::move(value));
     }
   }
 
@@ -731,6 +804,8 @@ class Reader {
   const char* p_;
   const char* end_;
   std::vector<Object::Member> members_;
+  std::string key_scratch_;
+  std::string value_scratch_;
   const char* what_ = "";
   std::size_t consumed_ = 0;
 };

@@ -54,8 +54,8 @@ enum class Kind { Null, Bool, UInt, Int, Double, String, Array, Object };
 
 class Value {
  public:
-  Value() = default;  // null
-  Value(std::nullptr_t) {}
+  Value() noexcept : uint_(0) {}  // null
+  Value(std::nullptr_t) noexcept : uint_(0) {}
   Value(bool b) : kind_(Kind::Bool), bool_(b) {}
   // Integers: non-negative ones are held as unsigned, negative ones as signed.
   template <std::integral I>
@@ -75,7 +75,7 @@ class Value {
   // Single precision is widened exactly first.
   Value(float f) : Value(static_cast<double>(f)) {}
   Value(std::string s);
-  Value(std::string_view s) : Value(std::string(s)) {}
+  Value(std::string_view s);
   Value(const char* s) : Value(std::string(s)) {}
   Value(Array a);
   Value(Object o);
@@ -102,7 +102,7 @@ class Value {
   double as_double() const { return double_; }
   // Any number as a double (integers rounded to nearest).
   double number() const;
-  const std::string& as_string() const { return *string_; }
+  const std::string& as_string() const { return string_; }
   const Array& as_array() const { return *array_; }
   Array& as_array() { return *array_; }
   const Object& as_object() const { return *object_; }
@@ -120,20 +120,25 @@ class Value {
   void move_from(Value&& other) noexcept;
 
   Kind kind_ = Kind::Null;
+  // A string is held in place: most are short enough to need no allocation
+  // of their own, which matters for dictionaries of many thousand entries.
   union {
     bool bool_;
     std::uint64_t uint_;
     std::int64_t int_;
     double double_;
-    std::string* string_;
+    std::string string_;
     Array* array_;
     Object* object_;
   };
 };
 
-// Reads one JSON value from the whole text. Only space, tab, line feed and
-// carriage return may stand around it; nesting deeper than 127 is refused.
-// The failure message is the reader's description: "D at line L column C".
+// Reads one JSON value from the whole text, which must be valid UTF-8 (lines
+// and files are checked as they are read, so the reader does not check again;
+// other bytes pass through strings unchanged). Only space, tab, line feed and
+// carriage return may stand around the value; nesting deeper than 127 is
+// refused. The failure message is the reader's description:
+// "D at line L column C", L counting lines from 1 and C bytes from 1.
 Result<Value> parse(std::string_view text);
 
 // Compact text: one line, no whitespace outside strings.
