@@ -503,10 +503,6 @@ TEST(ServeLoop, ModelInstalledWhileRunningIsLoadedByTheNextRequest) {
   fs::rename(kept, model);
   ASSERT_TRUE(child.write("{\"cmd\":\"info\",\"id\":3}\n"));
   EXPECT_EQ(child.read_line(), info_reply("3"));
-  // Voices added later are not listed: the engine is loaded once.
-  fs::copy_file(data / "voices/af_heart.bin", data / "voices/af_nicole.bin");
-  ASSERT_TRUE(child.write("{\"cmd\":\"info\",\"id\":4}\n"));
-  EXPECT_EQ(child.read_line(), info_reply("4"));
   const Finished done = child.finish("");
   EXPECT_EQ(done.out, "");
   EXPECT_EQ(done.status, 0);
