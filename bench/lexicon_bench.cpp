@@ -91,6 +91,7 @@ class Folder {
 
   const std::string& path() const { return path_; }
   const std::string& gold() const { return gold_; }
+  const std::string& silver() const { return silver_; }
   std::size_t bytes() const { return gold_.size() + silver_.size(); }
 
  private:
@@ -104,6 +105,8 @@ const Folder& folder() {
   return generated;
 }
 
+// The whole of Lexicon::load: reading, parsing and converting both files.
+// Dropping the loaded dictionaries is not part of loading them.
 void BM_LoadDictionaries(benchmark::State& state) {
   const Folder& f = folder();
   std::size_t words = 0;
@@ -114,24 +117,47 @@ void BM_LoadDictionaries(benchmark::State& state) {
       return;
     }
     words = lexicon->gold().size() + lexicon->silver().size();
-    benchmark::DoNotOptimize(words);
+    state.PauseTiming();
+    { auto dropped = std::move(lexicon); }
+    state.ResumeTiming();
   }
   state.counters["words"] = static_cast<double>(words);
   state.counters["MB"] = static_cast<double>(f.bytes()) / 1e6;
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.bytes()));
 }
-BENCHMARK(BM_LoadDictionaries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadDictionaries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reader's share of a load: parsing the gold file alone.
-void BM_ParseGold(benchmark::State& state) {
+// The reader's share of a load: parsing both files.
+void BM_ParseDictionaries(benchmark::State& state) {
   const Folder& f = folder();
   for (auto _ : state) {
-    auto value = json::parse(f.gold());
-    benchmark::DoNotOptimize(value.ok());
+    auto gold = json::parse(f.gold());
+    auto silver = json::parse(f.silver());
+    benchmark::DoNotOptimize(gold.ok() && silver.ok());
+    state.PauseTiming();
+    { auto dropped = std::move(gold), dropped_too = std::move(silver); }
+    state.ResumeTiming();
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * f.gold().size()));
 }
-BENCHMARK(BM_ParseGold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseDictionaries)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The dictionaries' own share: turning the parsed objects into entries.
+void BM_ConvertDictionaries(benchmark::State& state) {
+  const Folder& f = folder();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto gold = json::parse(f.gold());
+    auto silver = json::parse(f.silver());
+    state.ResumeTiming();
+    auto gold_entries = lexicon::entries_from_json(std::move(gold->as_object()));
+    auto silver_entries = lexicon::entries_from_json(std::move(silver->as_object()));
+    benchmark::DoNotOptimize(gold_entries.size() + silver_entries.size());
+    state.PauseTiming();
+    { auto dropped = std::move(gold_entries), dropped_too = std::move(silver_entries); }
+    { auto dropped = std::move(gold), dropped_too = std::move(silver); }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ConvertDictionaries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 const Lexicon& loaded() {
   static const Lexicon lexicon = Lexicon::load(folder().path(), false).value();

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/files.h"
+#include "platform/json.h"
 
 // Counts the allocations of this test program, so a test can show that a
 // dictionary miss allocates nothing.
@@ -244,6 +245,25 @@ TEST(Lookup, MissAllocatesNothing) {
     EXPECT_FALSE(found);
     EXPECT_EQ(after - before, 0);
   }
+}
+
+TEST(EntriesFromJson, CopyingAndMovingAgree) {
+  auto parsed =
+      json::parse(R"({"a": "x", "b": {"NOUN": "n", "VERB": 3}, "c": null, "d": [], "e": 1})");
+  ASSERT_TRUE(parsed.ok()) << parsed.error();
+  const json::Object& object = parsed->as_object();
+  const lexicon::Dictionary copied = lexicon::entries_from_json(object);
+  const lexicon::Dictionary moved = lexicon::entries_from_json(json::Object(object));
+  for (const lexicon::Dictionary* d : {&copied, &moved}) {
+    ASSERT_EQ(d->size(), 2u);
+    EXPECT_EQ(std::get<std::string>(d->at("a").value), "x");
+    const auto& tags = std::get<Entry::Tagged>(d->at("b").value);
+    EXPECT_EQ(tags.size(), 2u);
+    EXPECT_EQ(tags.at("NOUN"), "n");
+    EXPECT_EQ(tags.at("VERB"), nullopt);
+  }
+  // The copying form leaves the parsed value as it was.
+  EXPECT_EQ(object.find("a")->as_string(), "x");
 }
 
 // A lexicon folder in the temporary directory, removed at the end.
