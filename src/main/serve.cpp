@@ -56,11 +56,13 @@ class LineReader {
     const std::size_t old_size = buffer_.size();
     buffer_.resize(old_size + READ_SIZE);
     ssize_t got;
+    int error = 0;
     do {
       got = ::read(fd_, buffer_.data() + old_size, READ_SIZE);
-    } while (got < 0 && errno == EINTR);
+      error = got < 0 ? errno : 0;
+    } while (error == EINTR);
     buffer_.resize(old_size + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got == 0 || (got < 0 && errno == EBADF)) {
+    if (got == 0 || error == EBADF) {
       state_ = State::Ended;  // a standard input that is not open has nothing to read
     } else if (got < 0) {
       state_ = State::Failed;
