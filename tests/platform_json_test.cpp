@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -395,8 +396,39 @@ TEST(Object, FromUnsortedKeepsTheLastOfRepeatedKeys) {
   members.emplace_back("b", Value(4));
   members.emplace_back("c", Value(5));
   members.emplace_back("a", Value(6));
-  EXPECT_EQ(write_compact(Value(Object::from_unsorted(std::move(members)))),
-            R"({"a":6,"b":4,"c":5})");
+  EXPECT_EQ(write_compact(Value(Object::from_unsorted(members))), R"({"a":6,"b":4,"c":5})");
+  // Many members, sharing long prefixes: the last "key-x" is the one kept.
+  for (int i = 0; i < 30; ++i) {
+    members.emplace_back("key-with-long-prefix-" + std::to_string(i % 10), Value(i));
+  }
+  const Object object = Object::from_unsorted(members);
+  EXPECT_EQ(object.size(), 13u);
+  EXPECT_EQ(*object.find("key-with-long-prefix-3"), Value(23));
+  EXPECT_EQ(*object.find("a"), Value(6));
+  EXPECT_TRUE(std::is_sorted(object.begin(), object.end(),
+                             [](const auto& x, const auto& y) { return x.first < y.first; }));
+}
+
+// Objects of a few members and large ones are sorted by different means.
+TEST(Reader, UnsortedObjectsOfAnySize) {
+  for (int size : {3, 16, 17, 40, 1000}) {
+    // Keys in descending order, each written twice: first with a value that
+    // must lose, then with one that must win.
+    std::string text = "{";
+    for (int i = size - 1; i >= 0; --i) {
+      const std::string key = "\"k" + std::to_string(100000 + i) + "\"";
+      text += key + ":-1," + key + ":" + std::to_string(i) + (i > 0 ? "," : "");
+    }
+    text += "}";
+    const Value value = parsed(text);
+    ASSERT_EQ(value.as_object().size(), static_cast<std::size_t>(size)) << size;
+    int expected = 0;
+    for (const auto& [key, member] : value.as_object()) {
+      EXPECT_EQ(key, "k" + std::to_string(100000 + expected)) << size;
+      EXPECT_EQ(member, Value(expected)) << size;
+      ++expected;
+    }
+  }
 }
 
 TEST(Value, NumberGivesAnyNumberAsDouble) {

@@ -56,17 +56,23 @@ namespace {
 
 // The first eight bytes of a key as a big-endian number (zeros after its
 // end): comparing these settles most comparisons of keys at once.
-std::uint64_t key_prefix(std::string_view key) {
-  unsigned char bytes[8] = {};
-  std::memcpy(bytes, key.data(), std::min<std::size_t>(key.size(), 8));
+inline std::uint64_t key_prefix(std::string_view key) {
+  if (key.size() >= 8) {
+    std::uint64_t x;
+    std::memcpy(&x, key.data(), sizeof x);
+    if constexpr (std::endian::native == std::endian::little) x = __builtin_bswap64(x);
+    return x;
+  }
   std::uint64_t prefix = 0;
-  for (unsigned char b : bytes) prefix = (prefix << 8) | b;
+  for (std::size_t i = 0; i < 8; ++i) {
+    prefix = (prefix << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+  }
   return prefix;
 }
 
 // Byte order of keys, with the prefixes already taken.
-bool key_before(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
-                std::string_view b) {
+inline bool key_before(std::uint64_t prefix_a, std::string_view a, std::uint64_t prefix_b,
+                       std::string_view b) {
   if (prefix_a != prefix_b) return prefix_a < prefix_b;
   return a < b;
 }
@@ -289,7 +295,6 @@ constexpr int kMaxDepth = 127;
 // A member such as "word": "phonemes", with its separator, rarely takes less.
 constexpr std::size_t kLeastBytesPerMember = 16;
 
-
 bool is_space(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 
 int hex_digit(char c) {
@@ -298,6 +303,10 @@ int hex_digit(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
+
+}  // namespace
+
+namespace detail {
 
 class Reader {
  public:
@@ -555,9 +564,10 @@ class Reader {
         const std::uint64_t backslash = x ^ (kOnes * '\\');
         // A byte's high bit marks a zero byte (or a byte below 0x20); only
         // bytes above the first true mark can be marked falsely.
-        const std::uint64_t marks = (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
-                                     ((x - kOnes * 0x20) & ~x)) &
-                                    kHighs;
+        const std::uint64_t marks =
+            (((quote - kOnes) & ~quote) | ((backslash - kOnes) & ~backslash) |
+             ((x - kOnes * 0x20) & ~x)) &
+            kHighs;
         if (marks != 0) return p + (std::countr_zero(marks) >> 3);
         p += 8;
       }
@@ -729,6 +739,10 @@ class Reader {
       // stack up; pages never reached are never touched.
       members_.reserve(text_.size() / kLeastBytesPerMember + 1);
     }
+    // Whether the keys so far came in strictly ascending order, as they do
+    // in documents written by programs; then nothing needs sorting.
+    bool ascending = true;
+    std::uint64_t last_prefix = 0;
     for (bool first = true;; first = false) {
       skip_space();
       if (p_ == end_) {
@@ -737,7 +751,13 @@ class Reader {
       }
       if (*p_ == '}') {
         ++p_;
-        out = Value(Object::from_unsorted(take_members(base)));
+        if (ascending) {
+          Object object;
+          object.members_ = take_members(base);
+          out = Value(std::move(object));
+        } else {
+          out = Value(Object::from_unsorted(take_members(base)));
+        }
         return true;
       }
       if (!first) {
@@ -759,6 +779,11 @@ class Reader {
       ++p_;
       std::string_view key;
       if (!read_string(key, key_scratch_)) return false;
+      if (ascending) {
+        const std::uint64_t prefix = key_prefix(key);
+        ascending = first || key_before(last_prefix, members_.back().first, prefix, key);
+        last_prefix = prefix;
+      }
       skip_space();
       if (p_ == end_) {
         fault_at_next("EOF while parsing an object");
@@ -810,9 +835,9 @@ class Reader {
   std::size_t consumed_ = 0;
 };
 
-}  // namespace
+}  // namespace detail
 
-Result<Value> parse(std::string_view text) { return Reader(text).document(); }
+Result<Value> parse(std::string_view text) { return detail::Reader(text).document(); }
 
 // ---------------------------------------------------------------------------
 // Writer

@@ -16,6 +16,9 @@ namespace corvane::json {
 
 class Value;
 using Array = std::vector<Value>;
+namespace detail {
+class Reader;
+}
 
 // Members stand in ascending byte order of their keys, whatever order they
 // were set in; setting a present key replaces its value in place.
@@ -47,6 +50,9 @@ class Object {
   static Object from_unsorted(std::vector<Member> members);
 
  private:
+  // The reader hands over members it has seen arrive in order.
+  friend class detail::Reader;
+
   std::vector<Member> members_;
 };
 
