@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/decimal.h"
@@ -31,8 +32,24 @@ bool is_valid_utf8(std::string_view s) {
   const std::size_t n = s.size();
   std::size_t i = 0;
   while (i < n) {
-    if (static_cast<unsigned char>(p[i]) < 0x80) {
+    // Whole words of ASCII at once, and the two-byte characters of phoneme
+    // texts inline; everything else through ICU's decoder.
+    if (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      if ((word & 0x8080808080808080u) == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    const auto lead = static_cast<unsigned char>(p[i]);
+    if (lead < 0x80) {
       ++i;
+      continue;
+    }
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < n &&
+        (static_cast<unsigned char>(p[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
       continue;
     }
     UChar32 c;
