@@ -34,6 +34,8 @@ class Kokoro : public VoiceBackend {
   Result<Synthesis> synthesize(std::string_view phonemes, const VoiceMix& mix, float speed,
                                float pitch) override;
 
+  // The session, the vocabulary, the voice list and the cache of voice
+  // packs; known only inside this module.
   struct State;
 
  private:
