@@ -61,12 +61,13 @@ std::string dictionary_text(Random& random, int first, int count) {
   std::string text = "{\n";
   for (int i = 0; i < count; ++i) {
     if (i > 0) text += ",\n";
-    text += "  \"" + word(random, first + i) + "\": ";
+    text.append("  \"").append(word(random, first + i)).append("\": ");
     if (random.below(10) == 0) {
-      text += "{\"DEFAULT\": \"" + pronunciation(random) + "\", \"VERB\": \"" +
-              pronunciation(random) + "\", \"NOUN\": null}";
+      text.append("{\"DEFAULT\": \"").append(pronunciation(random));
+      text.append("\", \"VERB\": \"").append(pronunciation(random));
+      text.append("\", \"NOUN\": null}");
     } else {
-      text += "\"" + pronunciation(random) + "\"";
+      text.append("\"").append(pronunciation(random)).append("\"");
     }
   }
   text += "\n}\n";
