@@ -107,6 +107,14 @@ TEST(Value, CopiesAreIndependent) {
   EXPECT_EQ(original, moved);
 }
 
+TEST(Value, TakesAPartOfItself) {
+  Value value = parsed(R"([{"inner":["x",1]},2])");
+  value = std::move(value.as_array()[0]);
+  EXPECT_EQ(write_compact(value), R"({"inner":["x",1]})");
+  value = value.as_object().find("inner")->as_array()[0];
+  EXPECT_EQ(value, Value("x"));
+}
+
 TEST(Reader, NumberKinds) {
   const struct {
     const char* text;
@@ -167,6 +175,54 @@ TEST(Reader, ShortestDigitsReadBack) {
     ASSERT_EQ(back.kind(), Kind::Double) << text;
     const double read = back.as_double();
     ASSERT_EQ(std::memcmp(&read, &d, sizeof d), 0) << text;
+  }
+}
+
+// A random value of every kind, nested a few levels.
+Value random_value(std::mt19937_64& random, int depth) {
+  static const char* const kTexts[] = {"", "a", "\"", "\\", "\n\t\x01\x1F", "é ɑː", "😀", "/"};
+  switch (random() % (depth > 0 ? 8 : 6)) {
+    case 0:
+      return Value();
+    case 1:
+      return Value(random() % 2 == 0);
+    case 2:
+      return Value(random());
+    case 3:
+      return Value(-static_cast<std::int64_t>(random() >> 1) - 1);
+    case 4: {
+      const std::uint64_t bits = random();
+      double d;
+      std::memcpy(&d, &bits, sizeof d);
+      return Value(d);
+    }
+    case 5:
+      return Value(kTexts[random() % std::size(kTexts)]);
+    case 6: {
+      Array items;
+      for (std::uint64_t n = random() % 4; n > 0; --n)
+        items.push_back(random_value(random, depth - 1));
+      return Value(std::move(items));
+    }
+    default: {
+      Object object;
+      for (std::uint64_t n = random() % 4; n > 0; --n) {
+        object.set(kTexts[random() % std::size(kTexts)], random_value(random, depth - 1));
+      }
+      return Value(std::move(object));
+    }
+  }
+}
+
+TEST(Writer, BothLayoutsReadBackAsTheSameValue) {
+  std::mt19937_64 random(99);
+  for (int i = 0; i < 2000; ++i) {
+    const Value value = random_value(random, 4);
+    for (const std::string& text : {write_compact(value), write_indented(value)}) {
+      Result<Value> back = parse(text);
+      ASSERT_TRUE(back.ok()) << text << ": " << back.error();
+      ASSERT_EQ(*back, value) << text;
+    }
   }
 }
 

@@ -176,8 +176,11 @@ Value& Value::operator=(const Value& other) {
 
 Value& Value::operator=(Value&& other) noexcept {
   if (this != &other) {
+    // `other` may live inside this value (an element taken out of its own
+    // array), so it is moved out before this value lets go of anything.
+    Value taken(std::move(other));
     destroy();
-    move_from(std::move(other));
+    move_from(std::move(taken));
   }
   return *this;
 }
