@@ -144,7 +144,8 @@ class Value {
 // other bytes pass through strings unchanged). Only space, tab, line feed and
 // carriage return may stand around the value; nesting deeper than 127 is
 // refused. The failure message is the reader's description:
-// "D at line L column C", L counting lines from 1 and C bytes from 1.
+// "D at line L column C": L counts lines from 1, C is the byte within that
+// line, from 1, at which the reader stopped (0 when it stopped before any).
 Result<Value> parse(std::string_view text);
 
 // Compact text: one line, no whitespace outside strings.
