@@ -127,12 +127,17 @@ TEST(Prepare, UnitsAfterNumbers) {
        {"sixty kilometers per hour|sˈɪksti kəlˈɑməɾəɹz pəɹ ˈWəɹ|sixty:0-7 kilometers:8-19 "
         "per:20-23 hour:24-28|0|1|1"}},
       {"5 kg", {"five kilograms|fˈIv kˈɪləɡɹæmz|five:0-4 kilograms:5-15|0|1|1"}},
+      // Only a value of exactly 1 takes the singular.
+      {"1.5 km",
+       {"one point five kilometers|wˈʌn pˈYnt fˈIv kəlˈɑməɾəɹz|one:0-4 point:5-10 five:11-15 "
+        "kilometers:16-27|0|1|1"}},
       {"60 km/h 1 km",
        {"sixty kilometers per hour one kilometer|sˈɪksti kəlˈɑməɾəɹz pəɹ ˈWəɹ wˈʌn kəlˈɑməɾəɹ|"
         "sixty:0-7 kilometers:8-19 per:20-23 hour:24-28 one:29-33 kilometer:34-44|0|1|1"}},
-      // Punctuation keeps the number pending; a link ends it.
+      // Punctuation keeps the number pending; a link or a directive ends it.
       {"5. M", {"five.|fˈIv.|five:0-4|0.12|1|1", "meters|mˈiɾəɹz|meters:0-7|0|1|1"}},
       {"5 [go](/ɡˈO/) m", {"five go m|fˈIv ɡˈO ˈɛm|five:0-4 go:5-8 m:9-12|0|1|1"}},
+      {"5 {pause 1} m", {"five|fˈIv|five:0-4|1|1|1", "m|ˈɛm|m:0-3|0|1|1"}},
   };
   for (const Case& c : cases) EXPECT_EQ(prepared(c), c.chunks) << c.text;
 }
