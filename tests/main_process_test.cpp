@@ -555,6 +555,9 @@ TEST(CommandLine, ArgumentsThatAreNotUtf8AreRefused) {
   const Args cases[] = {
       {"say", "--data", CORVANE_STANDIN, "--out", "a.wav", "caf\xe9"},
       {"phonemes", "--data", CORVANE_STANDIN, "--voice", "\xff"},
+      // The data folder is named in load messages, which reach reply lines.
+      {"serve", "--data", "/nonexistent-caf\xe9"},
+      {"phonemes", "--data", "/nonexistent-caf\xe9", "hello"},
   };
   for (const Args& args : cases) {
     const Finished done = run_program(args);
@@ -562,6 +565,39 @@ TEST(CommandLine, ArgumentsThatAreNotUtf8AreRefused) {
     EXPECT_EQ(done.out, "");
     EXPECT_EQ(done.status, 2);
   }
+}
+
+// The handler's message goes to standard error alone, with exit status 1.
+TEST(CommandLine, FailedRequestsPrintTheMessage) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("corvane-process-failed-requests-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string wav = (folder / "x.wav").string();
+  struct Case {
+    const char* what;
+    Args args;
+    std::string err;
+  };
+  const Case cases[] = {
+      // The transcription needs the model's vocabulary.
+      {"phonemes without a model",
+       {"phonemes", "--data", "/nonexistent-corvane-folder", "hello"},
+       "The voice model isn't installed (/nonexistent-corvane-folder/model_quantized.onnx is "
+       "missing). Add it on Corvane's set-up page.\n"},
+      // --voice takes the word after it, even an option word; the text words
+      // skip only what follows an option word, so the file name is spoken.
+      {"an option word as the voice",
+       {"say", "--data", CORVANE_STANDIN, "--voice", "--out", wav, "hello"},
+       "There is no voice called --out.\n"},
+  };
+  for (const Case& c : cases) {
+    const Finished done = run_program(c.args);
+    EXPECT_EQ(done.err, c.err) << c.what;
+    EXPECT_EQ(done.out, "") << c.what;
+    EXPECT_EQ(done.status, 1) << c.what;
+  }
+  EXPECT_FALSE(fs::exists(wav));
+  fs::remove_all(folder);
 }
 
 TEST(CommandLine, ServeIgnoresTextWordsAndOtherOptions) {

@@ -45,8 +45,10 @@ std::string joined(const std::vector<std::string>& words) {
   return out;
 }
 
-// The request's texts end up in JSON output, which must stay UTF-8.
-bool texts_are_utf8(const json::Object& request) {
+// The request's texts and the data folder (named in load messages) end up in
+// JSON output, which must stay UTF-8.
+bool texts_are_utf8(const Service& service, const json::Object& request) {
+  if (!text::is_valid_utf8(service.data_dir)) return false;
   for (const auto& [key, value] : request) {
     if (value.is_string() && !text::is_valid_utf8(value.as_string())) return false;
   }
@@ -78,7 +80,7 @@ int run_say(Service& service, json::Object request) {
     print_message(NO_OUT_MESSAGE);
     return EXIT_USAGE;
   }
-  if (!texts_are_utf8(request)) {
+  if (!texts_are_utf8(service, request)) {
     print_message(NOT_UTF8_MESSAGE);
     return EXIT_USAGE;
   }
@@ -89,7 +91,7 @@ int run_say(Service& service, json::Object request) {
 
 int run_phonemes(Service& service, json::Object request) {
   request.set("cmd", "phonemize");
-  if (!texts_are_utf8(request)) {
+  if (!texts_are_utf8(service, request)) {
     print_message(NOT_UTF8_MESSAGE);
     return EXIT_USAGE;
   }
@@ -155,6 +157,10 @@ int run(const std::vector<std::string>& args) {
   if (args.empty()) return usage();
   const std::string& command = args.front();
   if (command == "serve") {
+    if (!texts_are_utf8(service, json::Object())) {
+      print_message(NOT_UTF8_MESSAGE);
+      return EXIT_USAGE;
+    }
     serve(service);
     return EXIT_DONE;
   }
