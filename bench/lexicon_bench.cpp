@@ -57,11 +57,14 @@ std::string word(Random& random, int index) {
   return out;
 }
 
-std::string dictionary_text(Random& random, int first, int count) {
+std::string dictionary_text(Random& random, int first, int count,
+                            std::vector<std::string>* some_words = nullptr) {
   std::string text = "{\n";
   for (int i = 0; i < count; ++i) {
     if (i > 0) text += ",\n";
-    text.append("  \"").append(word(random, first + i)).append("\": ");
+    const std::string listed = word(random, first + i);
+    if (some_words != nullptr && some_words->size() < 1000) some_words->push_back(listed);
+    text.append("  \"").append(listed).append("\": ");
     if (random.below(10) == 0) {
       text.append("{\"DEFAULT\": \"").append(pronunciation(random));
       text.append("\", \"VERB\": \"").append(pronunciation(random));
@@ -84,7 +87,7 @@ class Folder {
     path_ = pattern;
     Random random;
     gold_ = dictionary_text(random, 1, kGoldWords);
-    silver_ = dictionary_text(random, 1 + kGoldWords, kSilverWords);
+    silver_ = dictionary_text(random, 1 + kGoldWords, kSilverWords, &some_silver_words_);
     std::ofstream(files::join(path_, "us_gold.json"), std::ios::binary) << gold_;
     std::ofstream(files::join(path_, "us_silver.json"), std::ios::binary) << silver_;
   }
@@ -94,11 +97,13 @@ class Folder {
   const std::string& gold() const { return gold_; }
   const std::string& silver() const { return silver_; }
   std::size_t bytes() const { return gold_.size() + silver_.size(); }
+  const std::vector<std::string>& some_silver_words() const { return some_silver_words_; }
 
  private:
   std::string path_;
   std::string gold_;
   std::string silver_;
+  std::vector<std::string> some_silver_words_;
 };
 
 const Folder& folder() {
@@ -117,7 +122,7 @@ void BM_LoadDictionaries(benchmark::State& state) {
       state.SkipWithError(lexicon.error().c_str());
       return;
     }
-    words = lexicon->gold().size() + lexicon->silver().size();
+    words = lexicon->word_count();
     state.PauseTiming();
     { auto dropped = std::move(lexicon); }
     state.ResumeTiming();
@@ -167,11 +172,7 @@ const Lexicon& loaded() {
 
 void BM_LookupListed(benchmark::State& state) {
   const Lexicon& lexicon = loaded();
-  std::vector<std::string> words;
-  for (const auto& [word, entry] : lexicon.silver()) {
-    words.push_back(word);
-    if (words.size() == 1000) break;
-  }
+  const std::vector<std::string>& words = folder().some_silver_words();
   std::size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(lexicon.lookup(words[i++ % words.size()], Role::Noun));

@@ -330,9 +330,11 @@ TEST_F(LexiconFolder, MembersOfEveryKind) {
     "null": null, "number": 12, "true": true, "array": ["x"],
     "twice": "first", "twice": "second",
     "tags": {"VERB": 1, "NOUN": "nˈaʊn", "NOUN": "nˈWn", "DEFAULT": null},
-    "empty": "", "none": {}
+    "empty": "", "none": {},
+    "dropped": "first", "dropped": null, "back": "x", "back": [1], "back": {"NOUN": "bˈæk"}
   })");
-  write("us_silver.json", R"({"null": "from silver", "number": "from silver", "none": "s"})");
+  write("us_silver.json",
+        R"({"null": "from silver", "number": "from silver", "none": "s", "dropped": "silver"})");
   write("gb_gold.json", R"({"colour": "kˈʌlə"})");
   write("gb_silver.json", "{}");
 
@@ -344,19 +346,23 @@ TEST_F(LexiconFolder, MembersOfEveryKind) {
     Role role;
     optional<string> want;
   } cases[] = {
-      {"null", Role::Default, "from silver"}, {"number", Role::Default, "from silver"},
-      {"true", Role::Default, nullopt},       {"array", Role::Default, nullopt},
-      {"twice", Role::Default, "second"},     {"tags", Role::Noun, "nˈWn"},
-      {"tags", Role::Verb, "nˈWn"},           {"empty", Role::Default, ""},
+      {"null", Role::Default, "from silver"},
+      {"number", Role::Default, "from silver"},
+      {"true", Role::Default, nullopt},
+      {"array", Role::Default, nullopt},
+      {"twice", Role::Default, "second"},
+      {"tags", Role::Noun, "nˈWn"},
+      {"tags", Role::Verb, "nˈWn"},
+      {"empty", Role::Default, ""},
       {"none", Role::Default, nullopt},
+      // A later member of a kind that gives no entry unlists the word.
+      {"dropped", Role::Default, "silver"},
+      {"back", Role::Verb, "bˈæk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.word);
     EXPECT_EQ(american->get(c.word, c.role), c.want);
   }
-  const auto& tags = std::get<Entry::Tagged>(american->gold().at("tags").value);
-  EXPECT_EQ(tags.size(), 3u);
-  EXPECT_EQ(tags.at("VERB"), nullopt);
 
   auto british = Lexicon::load(folder_, true);
   ASSERT_TRUE(british.ok()) << british.error();

@@ -496,3 +496,43 @@ TEST(Value, NumberGivesAnyNumberAsDouble) {
 
 }  // namespace
 }  // namespace corvane::json
+
+namespace corvane::json {
+namespace {
+
+TEST(ReadObjectMembers, HandsOverMembersInTextOrder) {
+  std::string seen;
+  const Status read = read_object_members(R"( {"b": "1", "a": {"y": 2, "x": 1}, "b": null} )",
+                                          [&](std::string_view key, Value&& value) {
+                                            seen +=
+                                                std::string(key) + "=" + write_compact(value) + ";";
+                                          });
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(seen, R"(b="1";a={"x":1,"y":2};b=null;)");
+}
+
+TEST(ReadObjectMembers, FaultsReadAsTheWholeReaderDescribesThem) {
+  const char* texts[] = {R"({"a": "1"} x)",
+                         R"({"a": "1")",
+                         R"({"a" 1})",
+                         R"({"a": tru})",
+                         "{\n\"a\": [1,]}",
+                         "[1]",
+                         "\"text\"",
+                         "",
+                         "{}}"};
+  for (const char* text : texts) {
+    const Status read = read_object_members(text, [](std::string_view, Value&&) {});
+    const Result<Value> whole = parse(text);
+    SCOPED_TRACE(text);
+    ASSERT_FALSE(read.ok());
+    if (!whole.ok()) {
+      EXPECT_EQ(read.error(), whole.error());
+    } else {
+      EXPECT_EQ(read.error(), "expected an object");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::json

@@ -178,25 +178,13 @@ class Sentence {
 
   // The most characters a word can have and still be found: a key has at
   // least as many bytes as characters, and a stem drops at most the longest
-  // ending. Worked out once per buffer, and only for a long word.
-  std::size_t longest_part() {
-    if (!longest_part_) {
-      std::size_t longest_key = 0;
-      for (const auto* dictionary : {&lexicon_.gold(), &lexicon_.silver()}) {
-        for (const auto& entry : *dictionary) {
-          longest_key = std::max(longest_key, entry.first.size());
-        }
-      }
-      longest_part_ = longest_key + LONGEST_ENDING;
-    }
-    return *longest_part_;
-  }
+  // ending.
+  std::size_t longest_part() const { return lexicon_.longest_word() + LONGEST_ENDING; }
 
   const Lexicon& lexicon_;
   const PronunciationMap& dict_;
   std::vector<std::string> context_;
   Role tense_default_ = Role::Verb;
-  std::optional<std::size_t> longest_part_;
 };
 
 std::string emphasise(std::string phonemes) {

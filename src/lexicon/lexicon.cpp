@@ -2,8 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "lexicon/case_forms.h"
 #include "platform/files.h"
@@ -12,64 +15,6 @@
 namespace corvane {
 
 namespace {
-
-// The tags a role tries, in order. Held as std::string so that probing a
-// tagged entry's map builds no key.
-const std::string kDefault = "DEFAULT";
-const std::string kNoun = "NOUN";
-const std::string kVerb = "VERB";
-const std::string kVbp = "VBP";
-const std::string kVbd = "VBD";
-const std::string kVbn = "VBN";
-
-const std::array<const std::string*, 1> kDefaultTags = {&kDefault};
-const std::array<const std::string*, 2> kNounTags = {&kNoun, &kDefault};
-const std::array<const std::string*, 3> kVerbTags = {&kVerb, &kVbp, &kDefault};
-const std::array<const std::string*, 3> kPastTenseTags = {&kVbd, &kVerb, &kDefault};
-const std::array<const std::string*, 4> kPastParticipleTags = {&kVbn, &kVbd, &kVerb, &kDefault};
-
-std::span<const std::string* const> role_tags(Role role) {
-  switch (role) {
-    case Role::Noun:
-      return kNounTags;
-    case Role::Verb:
-      return kVerbTags;
-    case Role::PastTense:
-      return kPastTenseTags;
-    case Role::PastParticiple:
-      return kPastParticipleTags;
-    case Role::Default:
-      break;
-  }
-  return kDefaultTags;
-}
-
-// When none of the role's tags has a pronunciation, the tag that sorts first
-// (byte order) among those that have one gives it, so the answer does not
-// depend on the map's iteration order.
-const std::string* first_sorted_pronunciation(const Entry::Tagged& tags) {
-  const std::string* best_tag = nullptr;
-  const std::string* best = nullptr;
-  for (const auto& [tag, pronunciation] : tags) {
-    if (!pronunciation) continue;
-    if (best_tag == nullptr || tag < *best_tag) {
-      best_tag = &tag;
-      best = &*pronunciation;
-    }
-  }
-  return best;
-}
-
-std::optional<std::string> pronunciation(const Entry& entry, Role role) {
-  if (const auto* plain = std::get_if<std::string>(&entry.value)) return *plain;
-  const auto& tags = std::get<Entry::Tagged>(entry.value);
-  for (const std::string* tag : role_tags(role)) {
-    auto it = tags.find(*tag);
-    if (it != tags.end() && it->second) return *it->second;
-  }
-  if (const std::string* other = first_sorted_pronunciation(tags)) return *other;
-  return std::nullopt;
-}
 
 // A tag's value: its pronunciation when it is a string, else present without one.
 std::optional<std::string> tag_pronunciation(const json::Value& value) {
@@ -158,7 +103,19 @@ std::string position_of_value(std::string_view text) {
 }  // namespace
 
 Lexicon::Lexicon(lexicon::Dictionary gold, lexicon::Dictionary silver, bool british)
-    : gold_(std::move(gold)), silver_(std::move(silver)), british_(british) {}
+    : gold_(lexicon::store_of(gold)), silver_(lexicon::store_of(silver)), british_(british) {}
+
+Lexicon Lexicon::of_stores(lexicon::Store gold, lexicon::Store silver, bool british) {
+  Lexicon lexicon;
+  lexicon.gold_ = std::move(gold);
+  lexicon.silver_ = std::move(silver);
+  lexicon.british_ = british;
+  return lexicon;
+}
+
+std::size_t Lexicon::longest_word() const {
+  return std::max(gold_.longest_word(), silver_.longest_word());
+}
 
 Result<Lexicon> Lexicon::load(const std::string& folder, bool british) {
   const std::string code = british ? "gb" : "us";
@@ -166,18 +123,15 @@ Result<Lexicon> Lexicon::load(const std::string& folder, bool british) {
   if (!gold) return gold.failure();
   auto silver = lexicon::read_dictionary(files::join(folder, code + "_silver.json"));
   if (!silver) return silver.failure();
-  return Lexicon(std::move(gold).value(), std::move(silver).value(), british);
+  return of_stores(std::move(gold).value(), std::move(silver).value(), british);
 }
 
 std::optional<std::string> Lexicon::get(std::string_view word, Role role) const {
   // A word the gold dictionary lists is settled there, even when its entry
   // gives nothing for this role.
-  auto found = gold_.find(word);
-  if (found == gold_.end()) {
-    found = silver_.find(word);
-    if (found == silver_.end()) return std::nullopt;
-  }
-  return pronunciation(found->second, role);
+  lexicon::Store::Found found = gold_.look_up(word, role);
+  if (found.listed) return std::move(found.pronunciation);
+  return silver_.look_up(word, role).pronunciation;
 }
 
 std::optional<std::string> Lexicon::lookup_cased(std::string_view word, Role role) const {
@@ -197,16 +151,70 @@ std::optional<std::string> Lexicon::lookup_cased(std::string_view word, Role rol
 
 namespace lexicon {
 
-Result<Dictionary> read_dictionary(const std::string& path) {
+// A dictionary file spends some 40 bytes a word; reserving for that keeps the
+// map from rehashing while it fills.
+constexpr std::size_t kBytesPerEntryGuess = 40;
+
+Result<Store> read_dictionary(const std::string& path) {
   auto text = files::read_text(path);
   if (!text) return fail("Couldn't read " + path + ": " + text.error());
-  auto parsed = json::parse(*text);
-  if (!parsed) return fail(path + " isn't a dictionary: " + parsed.error());
-  if (!parsed->is_object()) {
+  const std::size_t start = text->find_first_not_of(" \t\r\n");
+  if (start == std::string::npos || (*text)[start] != '{') {
+    // Not an object: the whole reading says what it is instead.
+    auto parsed = json::parse(*text);
+    if (!parsed) return fail(path + " isn't a dictionary: " + parsed.error());
     return fail(path + " isn't a dictionary: expected an object, found " + kind_name(*parsed) +
                 " at " + position_of_value(*text));
   }
-  return entries_from_json(std::move(parsed->as_object()));
+  // The store counts its bytes in 32 bits; it never holds more than the text.
+  if (text->size() >= std::numeric_limits<std::uint32_t>::max()) {
+    return fail(path + " isn't a dictionary: the file is too large");
+  }
+  // The members go straight into the store as they are read: no parse tree
+  // of the whole file is built, sorted and dropped. The later of two equal
+  // names wins, also when it is of a kind that gives no entry.
+  Store store;
+  store.reserve(text->size() / kBytesPerEntryGuess + 1, text->size());
+  std::vector<Store::TagValue> tags;
+  Status read = json::read_object_members(*text, [&](std::string_view word, json::Value&& value) {
+    if (value.is_string()) {
+      store.put(word, value.as_string());
+    } else if (value.is_object()) {
+      tags.clear();
+      for (const auto& [tag, pronunciation] : value.as_object()) {
+        tags.push_back(
+            Store::TagValue{tag, pronunciation.is_string()
+                                     ? std::optional<std::string_view>(pronunciation.as_string())
+                                     : std::nullopt});
+      }
+      store.put(word, tags);
+    } else {
+      store.remove(word);
+    }
+  });
+  if (!read) return fail(path + " isn't a dictionary: " + read.error());
+  return store;
+}
+
+Store store_of(const Dictionary& entries) {
+  Store store;
+  std::size_t bytes = 0;
+  for (const auto& [word, entry] : entries) bytes += word.size();
+  store.reserve(entries.size(), bytes);
+  std::vector<Store::TagValue> tags;
+  for (const auto& [word, entry] : entries) {
+    if (const auto* plain = std::get_if<std::string>(&entry.value)) {
+      store.put(word, *plain);
+      continue;
+    }
+    tags.clear();
+    for (const auto& [tag, pronunciation] : std::get<Entry::Tagged>(entry.value)) {
+      tags.push_back(Store::TagValue{
+          tag, pronunciation ? std::optional<std::string_view>(*pronunciation) : std::nullopt});
+    }
+    store.put(word, tags);
+  }
+  return store;
 }
 
 Dictionary entries_from_json(const json::Object& members) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "lexicon/store.h"
 #include "platform/json.h"
 #include "platform/result.h"
 
@@ -29,7 +30,8 @@ struct Entry {
 };
 
 namespace lexicon {
-// Exact-bytes hash map whose lookups take a string_view without allocating.
+// The in-memory form of a dictionary, for building one by hand; a Lexicon
+// keeps its words in a flat Store.
 struct Hash {
   using is_transparent = void;
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -53,17 +55,23 @@ class Lexicon {
   std::string add_ed(std::string_view stem) const;
 
   bool british() const { return british_; }
-  const lexicon::Dictionary& gold() const { return gold_; }
-  const lexicon::Dictionary& silver() const { return silver_; }
+  // Words listed in gold and silver together (a word in both counts twice).
+  std::size_t word_count() const { return gold_.size() + silver_.size(); }
+  // The longest listed word, in bytes: no lookup of a longer text can find
+  // anything but through its endings.
+  std::size_t longest_word() const;
 
  private:
-  lexicon::Dictionary gold_;
-  lexicon::Dictionary silver_;
+  static Lexicon of_stores(lexicon::Store gold, lexicon::Store silver, bool british);
+
+  lexicon::Store gold_;
+  lexicon::Store silver_;
   bool british_ = false;
 };
 
 namespace lexicon {
-Result<Dictionary> read_dictionary(const std::string& path);
+Result<Store> read_dictionary(const std::string& path);
+Store store_of(const Dictionary& entries);
 Dictionary entries_from_json(const json::Object& members);
 // The same, moving the member names out of the parsed object.
 Dictionary entries_from_json(json::Object&& members);

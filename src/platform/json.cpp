@@ -746,6 +746,52 @@ class Reader {
     // in documents written by programs; then nothing needs sorting.
     bool ascending = true;
     std::uint64_t last_prefix = 0;
+    auto stack = [&](std::string_view key, Value&& value) {
+      if (ascending) {
+        const std::uint64_t prefix = key_prefix(key);
+        ascending =
+            members_.size() == base || key_before(last_prefix, members_.back().first, prefix, key);
+        last_prefix = prefix;
+      }
+      members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
+                            std::forward_as_tuple(std::move(value)));
+    };
+    if (!read_members(depth, stack)) return false;
+    if (ascending) {
+      Object object;
+      object.members_ = take_members(base);
+      out = Value(std::move(object));
+    } else {
+      out = Value(Object::from_unsorted(take_members(base)));
+    }
+    return true;
+  }
+
+ public:
+  // A document that is one object, its members handed over in text order
+  // instead of being collected.
+  Status document_members(const MemberSink& on_member) {
+    skip_space();
+    if (p_ == end_ || *p_ != '{') {
+      Result<Value> whole = document();
+      if (!whole) return whole.failure();
+      return fail("expected an object");
+    }
+    if (!enter(1)) return failure();
+    auto hand_over = [&](std::string_view key, Value&& value) { on_member(key, std::move(value)); };
+    if (!read_members(1, hand_over)) return failure();
+    skip_space();
+    if (p_ != end_) {
+      fault_at_next("trailing characters");
+      return failure();
+    }
+    return ok_status();
+  }
+
+ private:
+  // After the opening brace, up to and including the closing one.
+  template <class OnMember>
+  bool read_members(int depth, OnMember& on_member) {
     for (bool first = true;; first = false) {
       skip_space();
       if (p_ == end_) {
@@ -754,13 +800,6 @@ class Reader {
       }
       if (*p_ == '}') {
         ++p_;
-        if (ascending) {
-          Object object;
-          object.members_ = take_members(base);
-          out = Value(std::move(object));
-        } else {
-          out = Value(Object::from_unsorted(take_members(base)));
-        }
         return true;
       }
       if (!first) {
@@ -782,11 +821,6 @@ class Reader {
       ++p_;
       std::string_view key;
       if (!read_string(key, key_scratch_)) return false;
-      if (ascending) {
-        const std::uint64_t prefix = key_prefix(key);
-        ascending = first || key_before(last_prefix, members_.back().first, prefix, key);
-        last_prefix = prefix;
-      }
       skip_space();
       if (p_ == end_) {
         fault_at_next("EOF while parsing an object");
@@ -799,19 +833,18 @@ class Reader {
       ++p_;
       skip_space();
       if (p_ != end_ && *p_ == '"') {
-        // The common member: a string value, built in place with its key.
+        // The common member: a string value.
         ++p_;
         std::string_view text;
         if (!read_string(text, value_scratch_)) return false;
-        members_.emplace_back(std::piecewise_construct, std::forward_as_tuple(key),
-                              std::forward_as_tuple(text));
+        on_member(key, Value(text));
         continue;
       }
       // Reading a nested value reuses the key's scratch space.
       std::string key_copy(key);
       Value value;
       if (!read_value(value, depth)) return false;
-      members_.emplace_back(std::move(key_copy), std::move(value));
+      on_member(key_copy, std::move(value));
     }
   }
 
@@ -841,6 +874,10 @@ class Reader {
 }  // namespace detail
 
 Result<Value> parse(std::string_view text) { return detail::Reader(text).document(); }
+
+Status read_object_members(std::string_view text, const MemberSink& on_member) {
+  return detail::Reader(text).document_members(on_member);
+}
 
 // ---------------------------------------------------------------------------
 // Writer

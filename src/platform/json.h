@@ -4,6 +4,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -147,6 +148,14 @@ class Value {
 // "D at line L column C": L counts lines from 1, C is the byte within that
 // line, from 1, at which the reader stopped (0 when it stopped before any).
 Result<Value> parse(std::string_view text);
+
+// Reads a document that must be one object and hands each member to
+// `on_member` in text order, repeated keys included, without building the
+// object: the way to read a large dictionary. Faults are described as by
+// parse; a valid document that is not an object fails with
+// "expected an object". Members handed over before a fault stay handed over.
+using MemberSink = std::function<void(std::string_view key, Value&& value)>;
+Status read_object_members(std::string_view text, const MemberSink& on_member);
 
 // Compact text: one line, no whitespace outside strings.
 std::string write_compact(const Value& value);
