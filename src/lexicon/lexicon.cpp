@@ -34,12 +34,9 @@ std::optional<Entry> entry_from_json(const json::Value& value) {
   return entry;
 }
 
-// The parsed string, moved out of a value that is about to be dropped: a
-// dictionary holds some 200,000 of them, too many to copy. The reader only
-// lends strings as const references; the value itself is not const, so
-// taking its string is sound, and it is left holding an empty one.
+// The parsed string, moved out of a value that is about to be dropped.
 std::string take_string(json::Value& value) {
-  return std::move(const_cast<std::string&>(value.as_string()));
+  return std::move(value.as_string());
 }
 
 std::optional<std::string> take_tag_pronunciation(json::Value& value) {

@@ -126,7 +126,7 @@ void Store::put(std::string_view word, std::span<const TagValue> tags) {
 
 void Store::remove(std::string_view word) {
   if (const Record* found = find(word)) {
-    const_cast<Record*>(found)->kind = Kind::Removed;
+    records_[static_cast<std::size_t>(found - records_.data())].kind = Kind::Removed;
     --listed_;
   }
 }
