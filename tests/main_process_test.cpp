@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/json.h"
+
 extern char** environ;
 
 namespace {
@@ -598,6 +600,41 @@ TEST(CommandLine, FailedRequestsPrintTheMessage) {
   }
   EXPECT_FALSE(fs::exists(wav));
   fs::remove_all(folder);
+}
+
+// The transcription is printed indented, "chunks" before "guessed", with one
+// line feed; the text is the words that no "--" word took with it.
+TEST(CommandLine, PhonemesPrintsTheTranscription) {
+  struct Case {
+    Args words;
+    std::vector<std::string> chunk_texts;
+  };
+  const Case cases[] = {
+      {{"--", "hello"}, {}},
+      {{"--speed=2", "hello", "world"}, {"world"}},
+  };
+  for (const Case& c : cases) {
+    Args args = {"phonemes", "--data", CORVANE_STANDIN};
+    args.insert(args.end(), c.words.begin(), c.words.end());
+    const Finished done = run_program(args);
+    EXPECT_EQ(done.status, 0) << c.words[0];
+    EXPECT_EQ(done.err, "") << c.words[0];
+    const corvane::Result<corvane::json::Value> printed = corvane::json::parse(done.out);
+    ASSERT_TRUE(printed.ok()) << done.out;
+    EXPECT_EQ(done.out, corvane::json::write_indented(*printed) + "\n");
+    ASSERT_TRUE(printed->is_object());
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : printed->as_object()) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"chunks", "guessed"}));
+    const corvane::json::Value* chunks = printed->find("chunks");
+    ASSERT_TRUE(chunks != nullptr && chunks->is_array());
+    std::vector<std::string> texts;
+    for (const corvane::json::Value& chunk : chunks->as_array()) {
+      const corvane::json::Value* text = chunk.find("text");
+      texts.push_back(text != nullptr && text->is_string() ? text->as_string() : "?");
+    }
+    EXPECT_EQ(texts, c.chunk_texts) << c.words[0];
+  }
 }
 
 TEST(CommandLine, ServeIgnoresTextWordsAndOtherOptions) {
