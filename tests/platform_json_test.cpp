@@ -536,3 +536,34 @@ TEST(ReadObjectMembers, FaultsReadAsTheWholeReaderDescribesThem) {
 
 }  // namespace
 }  // namespace corvane::json
+
+#include <sys/resource.h>
+
+namespace corvane::json {
+namespace {
+
+// Peak resident memory of this process, in MiB.
+double peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+#ifdef __APPLE__
+  return static_cast<double>(usage.ru_maxrss) / (1024.0 * 1024.0);
+#else
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;
+#endif
+}
+
+// Each object of a long line once kept room for the members of the whole
+// line: a 3 MB request of a million {} wanted gigabytes.
+TEST(Reader, ManySmallObjectsTakeOnlyTheirOwnRoom) {
+  std::string line = "[";
+  for (int i = 0; i < 1'000'000; ++i) line += i == 0 ? "{}" : ",{}";
+  line += "]";
+  const Result<Value> value = parse(line);
+  ASSERT_TRUE(value.ok()) << value.error();
+  EXPECT_EQ(value->as_array().size(), 1'000'000u);
+  EXPECT_LT(peak_mib(), 1024.0);
+}
+
+}  // namespace
+}  // namespace corvane::json

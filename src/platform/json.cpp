@@ -736,11 +736,13 @@ class Reader {
     // Members of all open objects share one stack, so that each object
     // allocates its member list once, at its final size.
     const std::size_t base = members_.size();
-    if (members_.capacity() == 0) {
+    if (!reserved_) {
       // Room for as many members as the text could plausibly hold, so that a
       // large dictionary is not moved again and again while its members
-      // stack up; pages never reached are never touched.
+      // stack up; pages never reached are never touched. Once per document:
+      // only the document itself may take this storage along.
       members_.reserve(text_.size() / kLeastBytesPerMember + 1);
+      reserved_ = true;
     }
     // Whether the keys so far came in strictly ascending order, as they do
     // in documents written by programs; then nothing needs sorting.
@@ -759,10 +761,10 @@ class Reader {
     if (!read_members(depth, stack)) return false;
     if (ascending) {
       Object object;
-      object.members_ = take_members(base);
+      object.members_ = take_members(base, depth);
       out = Value(std::move(object));
     } else {
-      out = Value(Object::from_unsorted(take_members(base)));
+      out = Value(Object::from_unsorted(take_members(base, depth)));
     }
     return true;
   }
@@ -848,8 +850,11 @@ class Reader {
     }
   }
 
-  std::vector<Object::Member> take_members(std::size_t base) {
-    if (base == 0) {
+  // The document itself takes the whole stack with it; any other object
+  // gets a list of its own size, so that many small objects never each hold
+  // room for the whole document.
+  std::vector<Object::Member> take_members(std::size_t base, int depth) {
+    if (base == 0 && depth == 1) {
       std::vector<Object::Member> all = std::move(members_);
       members_ = {};
       return all;
@@ -865,6 +870,7 @@ class Reader {
   const char* p_;
   const char* end_;
   std::vector<Object::Member> members_;
+  bool reserved_ = false;
   std::string key_scratch_;
   std::string value_scratch_;
   const char* what_ = "";
