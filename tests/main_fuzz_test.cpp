@@ -11,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/json.h"
 #include "process.h"
 
 namespace corvane {
@@ -362,22 +361,18 @@ std::string random_phonemes(Random& rng, std::size_t max_length) {
 }
 
 std::string random_span(Random& rng, std::size_t length) {
+  // Mostly spans that read, so the chunk reaches the renderer; sometimes
+  // far out of range, and now and then one that does not read.
   const auto position = [&]() -> std::string {
-    switch (rng.below(8)) {
-      case 0:
-        return "18446744073709551615";
-      case 1:
-        return "-1";
-      case 2:
-        return "3.0";
-      case 3:
-        return "null";
-      default:
-        return std::to_string(rng.below(length + 4));
-    }
+    const std::size_t roll = rng.below(100);
+    if (roll < 5) return "18446744073709551615";
+    if (roll < 6) return "-1";
+    if (roll < 7) return "3.0";
+    if (roll < 8) return "null";
+    return std::to_string(rng.below(length + 4));
   };
   const std::string text = json_string(random_text(rng, 1));
-  const std::string guessed = rng.chance(90) ? (rng.chance(50) ? "true" : "false") : "0";
+  const std::string guessed = rng.chance(98) ? (rng.chance(50) ? "true" : "false") : "0";
   if (rng.chance(50)) {
     return "[" + text + "," + position() + "," + position() + "," + guessed + "]";
   }
@@ -389,7 +384,7 @@ std::string random_chunk(Random& rng) {
   const std::string phonemes = random_phonemes(rng, 120);
   const std::size_t length = phonemes.size();
   std::string words = "[";
-  for (std::size_t i = 0, n = rng.below(6); i < n; ++i) {
+  for (std::size_t i = 0, n = rng.below(9); i < n; ++i) {
     if (i > 0) words += ",";
     words += random_span(rng, length);
   }
@@ -410,9 +405,9 @@ std::string random_chunk(Random& rng) {
   }
   chunk = "{";
   for (std::size_t i = 0; i < 6; ++i) {
-    if (rng.chance(5)) continue;  // a missing field
+    if (rng.chance(2)) continue;  // a missing field
     if (chunk.size() > 1) chunk += ",";
-    chunk += json_string(names[rng.chance(95) ? i : rng.below(6)]) + ":" + fields[i];
+    chunk += json_string(names[rng.chance(98) ? i : rng.below(6)]) + ":" + fields[i];
   }
   if (rng.chance(20)) chunk += std::string(chunk.size() > 1 ? "," : "") + R"("Text":1)";
   return chunk + "}";
@@ -582,8 +577,12 @@ std::vector<Request> extreme_requests(Random& rng, std::uint64_t& serial) {
       true);
   add(R"({"cmd":"nope","id":)" + json_string(std::string(300000, 'i')) + "}", false);
   std::string dict = "{";
-  for (int i = 0; i < 20000; ++i)
-    dict += (i ? "," : "") + json_string("w" + std::to_string(i)) + R"(:"ɐ")";
+  for (int i = 0; i < 20000; ++i) {
+    if (i > 0) dict += ',';
+    std::string word = "w";
+    word += std::to_string(i);
+    dict += json_string(word) + R"(:"ɐ")";
+  }
   add(R"({"cmd":"phonemize","id":)" + std::to_string(serial) +
           R"(,"text":"w1 w19999 w20000","dict":)" + dict + "}}",
       true);
@@ -593,6 +592,85 @@ std::vector<Request> extreme_requests(Random& rng, std::uint64_t& serial) {
 }
 
 // ---- running and checking --------------------------------------------------------
+
+// The members of a reply line as raw text, read by a small scanner of its
+// own: the lines may be megabytes long, and the check should not lean on
+// the reader under test.
+class Members {
+ public:
+  explicit Members(std::string_view line) : rest_(line) {
+    well_formed_ = take('{') && members() && rest_.empty();
+  }
+  bool well_formed() const { return well_formed_; }
+  // The member's value as written, or nothing.
+  std::optional<std::string_view> operator[](std::string_view key) const {
+    for (const auto& [k, v] : members_) {
+      if (k == key) return v;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  bool take(char c) {
+    if (rest_.empty() || rest_.front() != c) return false;
+    rest_.remove_prefix(1);
+    return true;
+  }
+  bool string() {
+    if (!take('"')) return false;
+    for (std::size_t i = 0; i < rest_.size(); ++i) {
+      if (static_cast<unsigned char>(rest_[i]) < 0x20) return false;
+      if (rest_[i] == '\\') {
+        ++i;
+      } else if (rest_[i] == '"') {
+        rest_.remove_prefix(i + 1);
+        return true;
+      }
+    }
+    return false;
+  }
+  // Any value; nested arrays and objects are only balanced, not read.
+  bool value() {
+    if (rest_.empty()) return false;
+    if (rest_.front() == '"') return string();
+    if (rest_.front() != '[' && rest_.front() != '{') {
+      const std::size_t end = rest_.find_first_of(",}]");
+      if (end == 0 || end == std::string_view::npos) return false;
+      rest_.remove_prefix(end);
+      return true;
+    }
+    int depth = 0;
+    while (!rest_.empty()) {
+      const char c = rest_.front();
+      if (c == '"') {
+        if (!string()) return false;
+        continue;
+      }
+      if (c == '[' || c == '{') ++depth;
+      if (c == ']' || c == '}') --depth;
+      rest_.remove_prefix(1);
+      if (depth == 0) return true;
+    }
+    return false;
+  }
+  bool members() {
+    if (take('}')) return true;
+    do {
+      const std::string_view at = rest_;
+      if (!string()) return false;
+      const std::string_view key = at.substr(1, at.size() - rest_.size() - 2);
+      if (!take(':')) return false;
+      const std::string_view start = rest_;
+      if (!value()) return false;
+      members_.emplace_back(key, start.substr(0, start.size() - rest_.size()));
+    } while (take(','));
+    return take('}');
+  }
+
+  std::string_view rest_;
+  std::vector<std::pair<std::string_view, std::string_view>> members_;
+  bool well_formed_ = false;
+};
 
 // Runs the lines through one serve process and checks the output against
 // them. `ends_early` is a last line (not valid UTF-8) that must end the loop.
@@ -620,30 +698,27 @@ void expect_answered(const std::vector<Request>& requests, const std::string& en
   std::size_t replies = 0;
   std::size_t parts = 0;
   for (std::size_t i = 1; i < lines.size(); ++i) {
-    Result<json::Value> value = json::parse(lines[i]);
-    ASSERT_TRUE(value.ok() && value->is_object()) << lines[i].substr(0, 300);
-    ASSERT_LT(replies, answered.size()) << "a reply too many: " << lines[i].substr(0, 300);
+    const std::string_view shown = std::string_view(lines[i]).substr(0, 300);
+    const Members line(lines[i]);
+    ASSERT_TRUE(line.well_formed()) << shown;
+    ASSERT_LT(replies, answered.size()) << "a reply too many: " << shown;
     const Request& request = *answered[replies];
-    const json::Value* id = value->find("id");
-    if (value->find("part") != nullptr) {
-      EXPECT_EQ(value->find("ok"), nullptr) << lines[i].substr(0, 300);
+    if (line["part"]) {
+      EXPECT_FALSE(line["ok"]) << shown;
       ++parts;
     } else {
-      const json::Value* ok = value->find("ok");
-      ASSERT_TRUE(ok != nullptr && ok->is_bool()) << lines[i].substr(0, 300);
-      if (!ok->as_bool()) {
-        const json::Value* error = value->find("error");
-        EXPECT_TRUE(error != nullptr && error->is_string()) << lines[i].substr(0, 300);
-      } else if (const json::Value* count = value->find("parts")) {
-        EXPECT_EQ(json::write_compact(*count), std::to_string(parts))
-            << request.line.substr(0, 300);
+      const std::optional<std::string_view> ok = line["ok"];
+      ASSERT_TRUE(ok == "true" || ok == "false") << shown;
+      if (ok == "false") {
+        EXPECT_TRUE(line["error"].value_or("").starts_with('"')) << shown;
+      } else if (const std::optional<std::string_view> count = line["parts"]) {
+        EXPECT_EQ(*count, std::to_string(parts)) << request.line.substr(0, 300);
       }
       parts = 0;
       ++replies;
     }
     if (request.id) {
-      ASSERT_NE(id, nullptr) << lines[i].substr(0, 300);
-      EXPECT_EQ(json::write_compact(*id), *request.id) << request.line.substr(0, 300);
+      EXPECT_EQ(line["id"], *request.id) << request.line.substr(0, 300);
     }
   }
   EXPECT_EQ(parts, 0u) << "part lines without their reply";
