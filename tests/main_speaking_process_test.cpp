@@ -613,12 +613,13 @@ TEST(SayCommand, WritesTheFileOrSaysWhyItCouldNot) {
   const std::string written = (scratch / "a.wav").string();
   const std::string empty = (scratch / "empty.wav").string();
   struct Case {
-    const char* what;
+    std::string what;
     Args args;
     int status;
     std::string out;
     std::string err;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"folder that does not exist",
        {"say", "--data", CORVANE_STANDIN, "--out", missing_folder, "hello"},
        1,
@@ -639,19 +640,21 @@ TEST(SayCommand, WritesTheFileOrSaysWhyItCouldNot) {
        0,
        "{\n  \"duration\": 0.0,\n  \"file\": \"" + empty + "\",\n  \"guessed\": []\n}\n",
        ""},
-      {"a word to say",
-       {"say", "--data", CORVANE_STANDIN, "--out", written, "zork"},
-       0,
-       "",  // checked below
-       ""},
   };
+  // A device that takes no byte: a file not completely written is never
+  // reported as written.
+  if (fs::exists("/dev/full")) {
+    cases.push_back({"a full device",
+                     {"say", "--data", CORVANE_STANDIN, "--out", "/dev/full", "hello"},
+                     1,
+                     "",
+                     write_failure("/dev/full", ENOSPC) + "\n"});
+  }
   for (const Case& c : cases) {
     const Finished done = process::run_program(c.args);
     EXPECT_EQ(done.status, c.status) << c.what;
     EXPECT_EQ(done.err, c.err) << c.what;
-    if (!c.out.empty()) {
-      EXPECT_EQ(done.out, c.out) << c.what;
-    }
+    EXPECT_EQ(done.out, c.out) << c.what;
   }
   EXPECT_FALSE(fs::exists(missing_folder));
   EXPECT_EQ(fs::file_size(empty), 44u);
