@@ -586,6 +586,18 @@ std::vector<Request> extreme_requests(Random& rng, std::uint64_t& serial) {
   add(R"({"cmd":"phonemize","id":)" + std::to_string(serial) +
           R"(,"text":"w1 w19999 w20000","dict":)" + dict + "}}",
       true);
+  // A million small objects in one line, and a chunk of many spans.
+  std::string objects = "[{}";
+  for (int i = 1; i < 1000000; ++i) objects += ",{}";
+  add(objects + "]", false);
+  std::string spans;
+  for (int i = 0; i < 20000; ++i) {
+    if (i > 0) spans += ',';
+    spans += R"({"text":"a","from":0,"to":2,"guessed":false})";
+  }
+  add(R"({"cmd":"render","id":)" + std::to_string(serial) + R"(,"chunk":{"words":[)" + spans +
+          R"(],"text":"a","phonemes":"hˈA","pause":0,"speed":1,"pitch":1}})",
+      true);
   add(std::string(300000, ' ') + "\u00a0", false);  // not blank: a no-break space is no JSON space
   add(std::string(300000, ' '), false);             // blank
   return out;
