@@ -28,17 +28,6 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view word) 
   return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-std::string lowercase(std::string_view word) {
-  for (char c : word) {
-    if (static_cast<unsigned char>(c) >= 0x80) return text::to_lower(word);
-  }
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
   std::string out;
   out.reserve(text.size());
@@ -200,7 +189,7 @@ std::string emphasise(std::string phonemes) {
 std::vector<std::string> lowercase_words(const std::vector<Piece>& pieces) {
   std::vector<std::string> words;
   for (const Piece& piece : pieces) {
-    if (const Piece::Word* word = piece.word()) words.push_back(lowercase(word->text));
+    if (const Piece::Word* word = piece.word()) words.push_back(text::to_lower(word->text));
   }
   return words;
 }

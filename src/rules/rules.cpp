@@ -531,17 +531,6 @@ const Rule& matching_rule(const Spelling& w, std::size_t i) {
   return RULES[GROUP_STARTS[letter + 1] - 1];
 }
 
-std::string lowercase(std::string_view word) {
-  for (char c : word) {
-    if (static_cast<unsigned char>(c) >= 0x80) return text::to_lower(word);
-  }
-  std::string lower(word);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
-}
-
 }  // namespace
 
 bool is_vowel(char32_t phoneme) {
@@ -559,7 +548,7 @@ std::string letters_only(std::string_view text) {
 }
 
 std::string guess(std::string_view word) {
-  const std::string s = letters_only(lowercase(word));
+  const std::string s = letters_only(text::to_lower(word));
   const Spelling w(s);
   std::string out;
   out.reserve(s.size() * 2);
