@@ -741,8 +741,11 @@ std::vector<Request> random_lines(Random& rng, std::size_t count, std::uint64_t&
                                   const std::string& scratch) {
   std::vector<Request> out;
   for (std::size_t i = 0; i < count; ++i) {
+    constexpr const char* BLANK[] = {"", "  \t ", "\r", "\u3000", "\u2028 \u0085", "\u00a0"};
     Request request = random_request(rng, serial++, scratch);
     if (rng.chance(45)) request = {mutated(rng, request.line), std::nullopt};
+    // Blank lines, and a no-break space, which is blank too.
+    if (rng.chance(3)) request = {rng.pick(BLANK), std::nullopt};
     out.push_back(std::move(request));
   }
   return out;
