@@ -45,15 +45,20 @@ struct Streams {
   bool stdout_open = true;
 };
 
+// A pipe whose ends the child does not inherit (its copies on 0, 1 and 2
+// excepted); pipe2 is not on every platform.
+inline bool open_pipe(int ends[2]) {
+  if (::pipe(ends) != 0) return false;
+  return ::fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
+}
+
 class Child {
  public:
   explicit Child(const Args& args, Streams streams = {}, int timeout_ms = TIMEOUT_MS)
       : timeout_ms_(timeout_ms) {
     ::signal(SIGPIPE, SIG_IGN);  // a child that stops reading is not our end
     int in[2], out[2], err[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    for (int* ends : {in, out, err}) EXPECT_TRUE(open_pipe(ends));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (streams.stdin_open) {
