@@ -26,21 +26,21 @@ const std::array<AccentName, 7> kAccentNames = {{
 }};
 
 // The vowels of the phoneme alphabet and ɚ.
-constexpr std::u32string_view kAccentVowels = U"AIOWYQaeiouæɐɑɒɔəɛɜɪʊʌᵊᵻɚ";
+constexpr std::u32string_view ACCENT_VOWELS = U"AIOWYQaeiouæɐɑɒɔəɛɜɪʊʌᵊᵻɚ";
 // The consonants before which æ is tensed.
-constexpr std::u32string_view kTensers = U"mnbdɡfθsʃ";
+constexpr std::u32string_view TENSERS = U"mnbdɡfθsʃ";
 // Words whose æ is never tensed.
-const std::array<std::string_view, 15> kShortAWords = {
+const std::array<std::string_view, 15> SHORT_A_WORDS = {
     "a",   "an",  "am",   "as",   "at",   "and",  "can",   "had",
     "has", "ran", "have", "that", "than", "swam", "began",
 };
 
 bool is_mark(char32_t c) { return c == U'ˈ' || c == U'ˌ' || c == U'ː'; }
-bool is_accent_vowel(char32_t c) { return kAccentVowels.find(c) != kAccentVowels.npos; }
-bool is_tenser(char32_t c) { return kTensers.find(c) != kTensers.npos; }
+bool is_accent_vowel(char32_t c) { return ACCENT_VOWELS.find(c) != ACCENT_VOWELS.npos; }
+bool is_tenser(char32_t c) { return TENSERS.find(c) != TENSERS.npos; }
 
 bool is_short_a_word(std::string_view word) {
-  for (std::string_view listed : kShortAWords)
+  for (std::string_view listed : SHORT_A_WORDS)
     if (listed == word) return true;
   return false;
 }

@@ -25,8 +25,9 @@ enum class Role : std::uint8_t {
 // A plain pronunciation for every role, or pronunciations by tag (a tag
 // without a pronunciation is still present).
 struct Entry {
+  using Plain = std::string;
   using Tagged = std::unordered_map<std::string, std::optional<std::string>>;
-  std::variant<std::string, Tagged> value;
+  std::variant<Plain, Tagged> value;
 };
 
 namespace lexicon {

@@ -9,27 +9,23 @@ namespace corvane::lexicon {
 
 namespace {
 
-// The tags a role tries, in order.
-constexpr std::array<std::string_view, 1> kDefaultTags = {"DEFAULT"};
-constexpr std::array<std::string_view, 2> kNounTags = {"NOUN", "DEFAULT"};
-constexpr std::array<std::string_view, 3> kVerbTags = {"VERB", "VBP", "DEFAULT"};
-constexpr std::array<std::string_view, 3> kPastTenseTags = {"VBD", "VERB", "DEFAULT"};
-constexpr std::array<std::string_view, 4> kPastParticipleTags = {"VBN", "VBD", "VERB", "DEFAULT"};
+// The tags each role tries, in order, by role value.
+struct TagList {
+  std::array<std::string_view, 4> tags;
+  std::size_t count;
+};
+constexpr std::array<TagList, 5> ROLE_TAGS = {{
+    {{"DEFAULT"}, 1},
+    {{"NOUN", "DEFAULT"}, 2},
+    {{"VERB", "VBP", "DEFAULT"}, 3},
+    {{"VBD", "VERB", "DEFAULT"}, 3},
+    {{"VBN", "VBD", "VERB", "DEFAULT"}, 4},
+}};
 
 std::span<const std::string_view> role_tags(Role role) {
-  switch (role) {
-    case Role::Noun:
-      return kNounTags;
-    case Role::Verb:
-      return kVerbTags;
-    case Role::PastTense:
-      return kPastTenseTags;
-    case Role::PastParticiple:
-      return kPastParticipleTags;
-    case Role::Default:
-      break;
-  }
-  return kDefaultTags;
+  const auto at = static_cast<std::size_t>(role);
+  const TagList& list = ROLE_TAGS[at < ROLE_TAGS.size() ? at : 0];
+  return std::span<const std::string_view>(list.tags.data(), list.count);
 }
 
 std::uint32_t hash_of(std::string_view word) {
