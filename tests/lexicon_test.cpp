@@ -96,13 +96,13 @@ TEST(Lookup, EndingsAndContractionsInBothVarieties) {
   }
 }
 
-// Each ending needs a word long enough: the stems here are all listed, so a
-// missing length test would find them.
-TEST(Lookup, ShortWordsKeepTheirEndings) {
+// The stems here are all listed, so a missing length test, or an undoubled
+// stem formed where there is none, would find them.
+TEST(Lookup, WordsThatKeepTheirEndings) {
   lexicon::Dictionary d;
-  for (const char* stem : {"bl", "br", "cas", "b"}) d.emplace(stem, plain("X"));
+  for (const char* stem : {"bl", "br", "cas", "b", "be", "zé"}) d.emplace(stem, plain("X"));
   const Lexicon lexicon(std::move(d), {}, false);
-  for (const char* word : {"bled", "bring", "cass", "bes", "bs"}) {
+  for (const char* word : {"bled", "bring", "cass", "bes", "bs", "beeing", "zééing", "zééed"}) {
     SCOPED_TRACE(word);
     EXPECT_EQ(lexicon.lookup(word, Role::Default), nullopt);
   }
@@ -128,6 +128,33 @@ TEST(Lookup, StemsAreLookedUpWithTheStemRole) {
   }
 }
 
+// A gold entry that gives nothing settles that exact key only: the other case
+// forms and the stems are still tried.
+TEST(Lookup, ListedWordWithoutPronunciationPassesOn) {
+  lexicon::Dictionary gold;
+  gold.emplace("cats", tagged({}));
+  gold.emplace("Dogs", tagged({{"NOUN", nullopt}}));
+  gold.emplace("dogs", plain("dˈɔɡz"));
+  gold.emplace("cat", plain("kˈæt"));
+  lexicon::Dictionary silver;
+  silver.emplace("cats", plain("SILVER"));
+  const Lexicon lexicon(std::move(gold), std::move(silver), false);
+  struct Case {
+    const char* word;
+    optional<string> cased;
+    optional<string> looked_up;
+  } cases[] = {
+      {"cats", nullopt, "kˈæts"},
+      {"CATS", nullopt, "kˈæts"},
+      {"Dogs", "dˈɔɡz", "dˈɔɡz"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    EXPECT_EQ(lexicon.lookup_cased(c.word, Role::Noun), c.cased);
+    EXPECT_EQ(lexicon.lookup(c.word, Role::Noun), c.looked_up);
+  }
+}
+
 TEST(Get, TagsByRole) {
   lexicon::Dictionary gold;
   gold.emplace("verb-default", tagged({{"VERB", "a"}, {"DEFAULT", "b"}}));
@@ -135,6 +162,7 @@ TEST(Get, TagsByRole) {
   gold.emplace("null-noun", tagged({{"NOUN", nullopt}, {"DEFAULT", "b"}}));
   gold.emplace("lowercase-tag", tagged({{"verb", "a"}, {"DEFAULT", "b"}}));
   gold.emplace("vbp", tagged({{"VBP", "a"}, {"DEFAULT", "b"}}));
+  gold.emplace("high-tag", tagged({{"\u00e9", "a"}, {"Z", "b"}}));
   gold.emplace("empty", tagged({}));
   gold.emplace("all-null", tagged({{"NOUN", nullopt}, {"DEFAULT", nullopt}}));
   gold.emplace("silent", plain(""));
@@ -157,6 +185,7 @@ TEST(Get, TagsByRole) {
       {"past", Role::PastTense, "a"},
       // No tag of the role: the tag that sorts first among the others.
       {"past", Role::Noun, "a"},
+      {"high-tag", Role::Noun, "b"},  // bytes compare unsigned: Z before é
       {"null-noun", Role::Noun, "b"},
       {"lowercase-tag", Role::Verb, "b"},
       {"vbp", Role::Verb, "a"},
