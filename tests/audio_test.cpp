@@ -176,6 +176,14 @@ TEST(CubicResample, GivesTheCountAskedFor) {
   EXPECT_EQ(out, (std::vector<float>{1.0f, 1.375f, 2.0f}));
   // Positions past the end read the last sample.
   EXPECT_EQ(audio::cubic_resample(samples, 10.0f, 3), (std::vector<float>{1.0f, 8.0f, 8.0f}));
+  // Far past the end all four neighbours are the last sample, yet the
+  // interpolation still rounds with the position's own t: at 8.75, 0.3 comes
+  // out one step above itself.
+  const std::vector<float> far =
+      audio::cubic_resample(std::vector<float>{0.1f, 0.2f, 0.5f, 0.3f}, 1.75f, 6);
+  ASSERT_EQ(far.size(), 6u);
+  EXPECT_EQ(far[4], 0.3f);  // 7.0
+  EXPECT_EQ(far[5], 0x1.333336p-2f);
 }
 
 }  // namespace

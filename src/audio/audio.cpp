@@ -159,13 +159,17 @@ inline T catmull_rom(T p0, T p1, T p2, T p3, T t) {
 
 // The interpolation at position x, neighbours clamped into the input.
 float sample_at(const float* s, std::int64_t last, double x) {
-  // Beyond these positions every neighbour clamps to the same end sample and
-  // the interpolation gives that sample whatever t is; holding x inside them
-  // keeps the integer conversion defined for any factor.
-  if (!(x >= -3.0)) x = -3.0;  // NaN included
-  if (x > static_cast<double>(last) + 3.0) x = static_cast<double>(last) + 3.0;
-  const auto k = static_cast<std::int64_t>(std::floor(x));
-  const auto t = static_cast<float>(x - static_cast<double>(k));
+  const double floor_x = std::floor(x);
+  const auto t = static_cast<float>(x - floor_x);
+  // For k below -2 or above last + 1 every neighbour clamps to the same end
+  // sample, so holding k within those bounds reads the same samples and keeps
+  // the integer conversion defined for any position. t stays that of x: the rounding of
+  // each operation makes the result depend on it even when all four
+  // neighbours are equal.
+  double held = floor_x;
+  if (!(held >= -2.0)) held = -2.0;  // NaN included
+  if (held > static_cast<double>(last) + 1.0) held = static_cast<double>(last) + 1.0;
+  const auto k = static_cast<std::int64_t>(held);
   auto at = [&](std::int64_t j) { return s[j < 0 ? 0 : (j > last ? last : j)]; };
   return catmull_rom(at(k - 1), at(k), at(k + 1), at(k + 2), t);
 }
