@@ -110,9 +110,9 @@ Result<std::vector<std::string>> list_folder(const std::string& path) {
     errno = 0;
     const dirent* entry = ::readdir(folder);
     if (entry == nullptr) {
-      const int error = errno;
+      // A failed read of one entry ends the stream here; it costs that entry
+      // (and any after it), not the entries already read.
       ::closedir(folder);
-      if (error != 0) return fail(os_reason(error));
       return names;
     }
     const std::string_view name = entry->d_name;

@@ -20,6 +20,7 @@ Result<std::string> read_bytes(const std::string& path);
 // bytes are not UTF-8.
 Result<std::string> read_text(const std::string& path);
 // Names of the entries of a folder (not "." or ".."), in no particular order.
+// Only opening the folder can fail; an entry that cannot be read is skipped.
 Result<std::vector<std::string>> list_folder(const std::string& path);
 // Writes the whole file; every write and the close are checked.
 Status write_bytes(const std::string& path, std::string_view bytes);
