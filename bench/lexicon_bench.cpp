@@ -132,39 +132,6 @@ void BM_LoadDictionaries(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadDictionaries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The reader's share of a load: parsing both files.
-void BM_ParseDictionaries(benchmark::State& state) {
-  const Folder& f = folder();
-  for (auto _ : state) {
-    auto gold = json::parse(f.gold());
-    auto silver = json::parse(f.silver());
-    benchmark::DoNotOptimize(gold.ok() && silver.ok());
-    state.PauseTiming();
-    { auto dropped = std::move(gold), dropped_too = std::move(silver); }
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_ParseDictionaries)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The dictionaries' own share: turning the parsed objects into entries.
-void BM_ConvertDictionaries(benchmark::State& state) {
-  const Folder& f = folder();
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto gold = json::parse(f.gold());
-    auto silver = json::parse(f.silver());
-    state.ResumeTiming();
-    auto gold_entries = lexicon::entries_from_json(std::move(gold->as_object()));
-    auto silver_entries = lexicon::entries_from_json(std::move(silver->as_object()));
-    benchmark::DoNotOptimize(gold_entries.size() + silver_entries.size());
-    state.PauseTiming();
-    { auto dropped = std::move(gold_entries), dropped_too = std::move(silver_entries); }
-    { auto dropped = std::move(gold), dropped_too = std::move(silver); }
-    state.ResumeTiming();
-  }
-}
-BENCHMARK(BM_ConvertDictionaries)->Unit(benchmark::kMillisecond)->UseRealTime();
-
 const Lexicon& loaded() {
   static const Lexicon lexicon = Lexicon::load(folder().path(), false).value();
   return lexicon;

@@ -17,7 +17,7 @@ namespace corvane {
 namespace {
 
 // A tag's value: its pronunciation when it is a string, else present without one.
-std::optional<std::string> tag_pronunciation(const json::Value& value) {
+std::optional<std::string_view> tag_pronunciation(const json::Value& value) {
   if (value.is_string()) return value.as_string();
   return std::nullopt;
 }
@@ -29,30 +29,10 @@ std::optional<Entry> entry_from_json(const json::Value& value) {
   std::optional<Entry> entry(std::in_place, Entry{Entry::Tagged{}});
   auto& tags = std::get<Entry::Tagged>(entry->value);
   tags.reserve(members.size());
-  for (const auto& [tag, pronunciation] : members)
-    tags.emplace(tag, tag_pronunciation(pronunciation));
-  return entry;
-}
-
-// The parsed string, moved out of a value that is about to be dropped.
-std::string take_string(json::Value& value) {
-  return std::move(value.as_string());
-}
-
-std::optional<std::string> take_tag_pronunciation(json::Value& value) {
-  if (value.is_string()) return take_string(value);
-  return std::nullopt;
-}
-
-std::optional<Entry> entry_from_json(json::Value&& value) {
-  if (value.is_string()) return Entry{take_string(value)};
-  if (!value.is_object()) return std::nullopt;
-  json::Object& members = value.as_object();
-  std::optional<Entry> entry(std::in_place, Entry{Entry::Tagged{}});
-  auto& tags = std::get<Entry::Tagged>(entry->value);
-  tags.reserve(members.size());
-  for (auto& [tag, pronunciation] : members)
-    tags.emplace(std::move(tag), take_tag_pronunciation(pronunciation));
+  for (const auto& [tag, pronunciation] : members) {
+    const std::optional<std::string_view> text = tag_pronunciation(pronunciation);
+    tags.emplace(tag, text ? std::optional<std::string>(*text) : std::nullopt);
+  }
   return entry;
 }
 
@@ -179,10 +159,7 @@ Result<Store> read_dictionary(const std::string& path) {
     } else if (value.is_object()) {
       tags.clear();
       for (const auto& [tag, pronunciation] : value.as_object()) {
-        tags.push_back(
-            Store::TagValue{tag, pronunciation.is_string()
-                                     ? std::optional<std::string_view>(pronunciation.as_string())
-                                     : std::nullopt});
+        tags.push_back(Store::TagValue{tag, tag_pronunciation(pronunciation)});
       }
       store.put(word, tags);
     } else {
@@ -219,16 +196,6 @@ Dictionary entries_from_json(const json::Object& members) {
   entries.reserve(members.size());
   for (const auto& [word, value] : members) {
     if (auto entry = entry_from_json(value)) entries.emplace(word, std::move(*entry));
-  }
-  return entries;
-}
-
-Dictionary entries_from_json(json::Object&& members) {
-  Dictionary entries;
-  entries.reserve(members.size());
-  for (auto& [word, value] : members) {
-    if (auto entry = entry_from_json(std::move(value)))
-      entries.emplace(std::move(word), std::move(*entry));
   }
   return entries;
 }

@@ -74,8 +74,6 @@ namespace lexicon {
 Result<Store> read_dictionary(const std::string& path);
 Store store_of(const Dictionary& entries);
 Dictionary entries_from_json(const json::Object& members);
-// The same, moving the member names out of the parsed object.
-Dictionary entries_from_json(json::Object&& members);
 }  // namespace lexicon
 
 }  // namespace corvane

@@ -110,7 +110,6 @@ class Value {
   // Any number as a double (integers rounded to nearest).
   double number() const;
   const std::string& as_string() const { return string_; }
-  std::string& as_string() { return string_; }
   const Array& as_array() const { return *array_; }
   Array& as_array() { return *array_; }
   const Object& as_object() const { return *object_; }
