@@ -34,13 +34,6 @@ bool listed(const std::array<std::string_view, N>& list, std::string_view word) 
   return std::find(list.begin(), list.end(), word) != list.end();
 }
 
-// The byte offset where the character that ends before `end` starts.
-std::size_t previous_char(std::string_view s, std::size_t end) {
-  std::size_t pos = end - 1;
-  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
-  return pos;
-}
-
 char32_t char_at(std::string_view s, std::size_t pos) { return text::next_char(s, pos); }
 
 // A run of single letters between dots, as in U.S: every part cut at the
@@ -165,7 +158,7 @@ class Splitter {
   static bool closes_emphasis(std::string_view word) {
     std::size_t end = word.size();
     while (end > 0) {
-      std::size_t start = previous_char(word, end);
+      std::size_t start = text::previous_char_start(word, end);
       char32_t c = char_at(word, start);
       if (c == U'*') return true;
       if (!holds(STAR_SKIP_MARKS, c)) return false;
@@ -177,7 +170,7 @@ class Splitter {
   void core_and_suffix(std::string_view rest, std::optional<std::string_view> next) {
     std::size_t cut = rest.size();
     while (cut > 0) {
-      std::size_t start = previous_char(rest, cut);
+      std::size_t start = text::previous_char_start(rest, cut);
       char32_t c = char_at(rest, start);
       if (c != U'\'' && !holds(TRAILING_MARKS, c)) break;
       cut = start;

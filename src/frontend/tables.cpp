@@ -103,13 +103,6 @@ bool is_apostrophe(char32_t c) { return c == U'\'' || c == U'\u2019'; }
 
 bool keeps_in_trim(char32_t c) { return text::is_alphanumeric(c) || is_apostrophe(c); }
 
-// Byte offset of the character that ends at `end` (end > 0).
-std::size_t previous_char_start(std::string_view s, std::size_t end) {
-  std::size_t pos = end - 1;
-  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
-  return pos;
-}
-
 }  // namespace
 
 constinit const std::span<const Unit> UNITS{UNIT_ROWS};
@@ -234,7 +227,7 @@ std::string_view trim_non_alphanumeric(std::string_view part) {
   }
   std::size_t end = part.size();
   while (end > begin) {
-    const std::size_t start = previous_char_start(part, end);
+    const std::size_t start = text::previous_char_start(part, end);
     std::size_t pos = start;
     if (keeps_in_trim(text::next_char(part, pos))) break;
     end = start;

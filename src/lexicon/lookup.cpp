@@ -22,8 +22,7 @@ bool is_mark(char32_t c) { return c == U'\u02C8' || c == U'\u02CC' || c == U'\u0
 char32_t last_sound(std::string_view phonemes) {
   std::size_t end = phonemes.size();
   while (end > 0) {
-    std::size_t start = end - 1;
-    while (start > 0 && (static_cast<unsigned char>(phonemes[start]) & 0xC0) == 0x80) --start;
+    const std::size_t start = text::previous_char_start(phonemes, end);
     std::size_t pos = start;
     char32_t c = text::next_char(phonemes, pos);
     if (!is_mark(c)) return c;

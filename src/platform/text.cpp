@@ -73,6 +73,12 @@ std::u32string decode(std::string_view s) {
   return out;
 }
 
+std::size_t previous_char_start(std::string_view s, std::size_t end) {
+  std::size_t pos = end - 1;
+  while (pos > 0 && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) --pos;
+  return pos;
+}
+
 void append_utf8(std::string& out, char32_t c) {
   if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
   if (c < 0x80) {

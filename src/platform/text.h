@@ -16,6 +16,9 @@ bool is_valid_utf8(std::string_view s);
 std::u32string decode(std::string_view s);
 // Decodes the scalar value starting at byte `pos` and moves `pos` past it.
 char32_t next_char(std::string_view s, std::size_t& pos);
+// The byte offset where the character that ends at byte `end` starts
+// (end > 0).
+std::size_t previous_char_start(std::string_view s, std::size_t end);
 void append_utf8(std::string& out, char32_t c);
 std::string encode(std::u32string_view s);
 std::string encode(char32_t c);
