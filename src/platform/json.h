@@ -34,17 +34,17 @@ class Object {
   // The member's value, or nullptr.
   const Value* find(std::string_view key) const;
   Value* find(std::string_view key);
-  bool contains(std::string_view key) const { return find(key) != nullptr; }
+  bool contains(std::string_view key) const;
   // Inserts or replaces.
   void set(std::string key, Value value);
   bool erase(std::string_view key);
 
-  std::size_t size() const { return members_.size(); }
-  bool empty() const { return members_.empty(); }
-  const_iterator begin() const { return members_.begin(); }
-  const_iterator end() const { return members_.end(); }
-  iterator begin() { return members_.begin(); }
-  iterator end() { return members_.end(); }
+  std::size_t size() const;
+  bool empty() const;
+  const_iterator begin() const;
+  const_iterator end() const;
+  iterator begin();
+  iterator end();
 
   // For the reader: takes members in any order, repeated keys included, and
   // sorts them once, keeping the last of each repeated key.
@@ -139,6 +139,15 @@ class Value {
     Object* object_;
   };
 };
+
+// Object's inline members need the complete Value, so they stand after it.
+inline bool Object::contains(std::string_view key) const { return find(key) != nullptr; }
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
+inline Object::const_iterator Object::begin() const { return members_.begin(); }
+inline Object::const_iterator Object::end() const { return members_.end(); }
+inline Object::iterator Object::begin() { return members_.begin(); }
+inline Object::iterator Object::end() { return members_.end(); }
 
 // Reads one JSON value from the whole text, which must be valid UTF-8 (lines
 // and files are checked as they are read, so the reader does not check again;
