@@ -20,7 +20,7 @@ struct Sentence {
     return *this;
   }
   Sentence& punct(char32_t mark) {
-    pieces.emplace_back(Piece::Punct{mark});
+    pieces.push_back(Piece{Piece::Punct{mark}});
     return *this;
   }
   Sentence& piece(Piece p) {
