@@ -145,9 +145,10 @@ TEST(FrontendNormalise, ClockTimes) {
       {"17:45", nullptr, "seventeen forty five < 0 >"},
       {"99:99", nullptr, "ninety nine ninety nine < 0 >"},
       {"05:09", nullptr, "five oh nine < 0 >"},
-      {"5:3", nullptr, "5:3"},
-      {"123:45", nullptr, "123:45"},
-      {"12:30:45", nullptr, "12:30:45"},
+      // Not clock times: said run by run, with no hidden number.
+      {"5:3", nullptr, "five three"},
+      {"123:45", nullptr, "one hundred twenty three forty five"},
+      {"12:30:45", nullptr, "twelve thirty forty five"},
       {"8am", nullptr, "eight ~am"},
   };
   check(cases);
@@ -186,7 +187,7 @@ TEST(FrontendNormalise, PlainNumbers) {
       {"1984", "Points!", "one thousand nine hundred eighty four < 1984 >"},
       {"-3.5", nullptr, "minus three point five < -3.5 >"},
       {"007", nullptr, "oh oh seven < 007 >"},
-      {"1.2.3", nullptr, "1.2.3"},
+      {"1.2.3", nullptr, "one two three"},  // no number: no hidden one either
   };
   check(cases);
 }
@@ -285,6 +286,29 @@ TEST(FrontendNormalise, PlainAndHyphenatedWords) {
   check(cases);
 }
 
+// Digits have no letter-to-sound reading, so no plain word may keep one.
+TEST(FrontendNormalise, DigitsInPlainWords) {
+  const Case cases[] = {
+      {"1.2.3", nullptr, "one two three"},
+      {"12:30:45", nullptr, "twelve thirty forty five"},
+      {"192.168.0.1", nullptr, "one hundred ninety two one hundred sixty eight zero one"},
+      {"16:9", nullptr, "sixteen nine"},
+      // Digit runs take the year reading.
+      {"15.01.2024", nullptr, "fifteen oh one twenty twenty four"},
+      {"5€", nullptr, "five"},
+      {"(42)", nullptr, "forty two"},
+      {"(1984)", "kg", "nineteen eighty four"},
+      {"12:30-13:45", nullptr, "twelve thirty thirteen forty five"},
+      {"1.2.3–beta", nullptr, "one two three beta"},
+      // A run of another numeric character is spelled, as among letters.
+      {"5½", nullptr, "five ~½"},
+      // No ASCII digit: one word piece, whatever else it holds.
+      {"½", nullptr, "½"},
+      {"(aside)", nullptr, "aside"},
+  };
+  check(cases);
+}
+
 TEST(FrontendNormalise, EmphasisSkipsTheHiddenNumber) {
   struct EmphasisCase {
     const char* core;
@@ -334,7 +358,9 @@ TEST(FrontendNormalise, HugeTokens) {
   for (int i = 0; i < 10'000; ++i) dotted += ".1";
   out.clear();
   normalise_token(dotted, std::nullopt, false, out);
-  EXPECT_EQ(render(out), dotted);
+  std::string ones = "one";
+  for (int i = 0; i < 10'000; ++i) ones += " one";
+  EXPECT_EQ(render(out), ones);
 
   const std::string letters(1'000'000, 'a');
   out.clear();

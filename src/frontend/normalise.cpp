@@ -397,23 +397,36 @@ bool try_symbol_inside(const Token& t) {
   return false;
 }
 
-bool try_letters_with_digits(const Token& t) {
-  if (!has_digit(t.core) || !has_alphabetic(t.core)) return false;
-  bool digit_run = starts_with_digit(t.core);
+// Cuts `s` into runs of digits and runs of other alphanumeric characters and
+// says each; any other character is dropped, though it ends a digit run.
+void say_runs(const Token& t, std::string_view s, bool allow_year) {
+  bool digit_run = starts_with_digit(s);
   std::string run;
+  const auto flush = [&] {
+    if (digit_run && allow_year) {
+      if (!run.empty()) t.say(number_words(run, true));
+      run.clear();
+    } else {
+      flush_run(t.emphasis, run, digit_run, t.out);
+    }
+  };
   std::size_t pos = 0;
-  while (pos < t.core.size()) {
+  while (pos < s.size()) {
     const std::size_t start = pos;
-    const char32_t c = text::next_char(t.core, pos);
+    const char32_t c = text::next_char(s, pos);
     const bool is_digit = text::is_digit(c);
     if (is_digit != digit_run) {
-      flush_run(t.emphasis, run, digit_run, t.out);
+      flush();
       digit_run = is_digit;
     }
-    // Other characters are dropped, though they have ended a digit run.
-    if (text::is_alphanumeric(c)) run += t.core.substr(start, pos - start);
+    if (text::is_alphanumeric(c)) run += s.substr(start, pos - start);
   }
-  flush_run(t.emphasis, run, digit_run, t.out);
+  flush();
+}
+
+bool try_letters_with_digits(const Token& t) {
+  if (!has_digit(t.core) || !has_alphabetic(t.core)) return false;
+  say_runs(t, t.core, false);
   return true;
 }
 
@@ -425,22 +438,23 @@ std::size_t separator_at(std::string_view s, std::size_t pos) {
   return 0;
 }
 
-void say_word_part(const Token& t, std::string_view part, bool hyphenated) {
+// Digits have no letter-to-sound reading and would be lost from speech, so a
+// part holding one is said in words: as a number when it is one ("9-11"),
+// else run by run ("1.2.3", "12:30:45").
+void say_word_part(const Token& t, std::string_view part) {
   const std::string_view trimmed = trim_non_alphanumeric(part);
   if (trimmed.empty()) return;
-  // Digits have no letter-to-sound reading and would be lost from speech,
-  // so a number inside a hyphenated word ("pages 10-20") is said in words.
-  if (hyphenated && is_number(trimmed)) {
+  if (!has_digit(trimmed)) {
+    t.out.push_back(word_piece(trimmed, t.emphasis));
+  } else if (is_number(trimmed)) {
     t.say(number_words(trimmed, true));
   } else {
-    t.out.push_back(word_piece(trimmed, t.emphasis));
+    say_runs(t, trimmed, true);
   }
 }
 
 void say_plain_word(const Token& t) {
   std::string_view s = t.core;
-  bool hyphenated = false;
-  for (std::size_t i = 0; i < s.size() && !hyphenated; ++i) hyphenated = separator_at(s, i) > 0;
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < s.size()) {
@@ -449,11 +463,11 @@ void say_plain_word(const Token& t) {
       ++i;
       continue;
     }
-    say_word_part(t, s.substr(start, i - start), hyphenated);
+    say_word_part(t, s.substr(start, i - start));
     i += length;
     start = i;
   }
-  say_word_part(t, s.substr(start), hyphenated);
+  say_word_part(t, s.substr(start));
 }
 
 }  // namespace
