@@ -142,6 +142,38 @@ TEST(Prepare, UnitsAfterNumbers) {
   for (const Case& c : cases) EXPECT_EQ(prepared(c), c.chunks) << c.text;
 }
 
+// The text and pause of each chunk, text|pause.
+std::vector<std::string> texts_and_pauses(const char* text) {
+  static const Lexicon lexicon = small_lexicon();
+  std::vector<std::string> out;
+  for (const Chunk& chunk :
+       prepare(text, lexicon, {}, Accent{}, 510, [](char32_t) { return true; })) {
+    out.push_back(chunk.text + "|" + number(chunk.pause));
+  }
+  return out;
+}
+
+TEST(Prepare, NoNumberGoesUnspoken) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Version 1.2.3 is out.", "Version one two three is out.|0.12"},
+      {"Meet at 12:30:45 today.", "Meet at twelve thirty forty five today.|0.12"},
+      {"Ping 192.168.0.1 now.",
+       "Ping one hundred ninety two one hundred sixty eight zero one now.|0.12"},
+      {"A 16:9 screen.", "A sixteen nine screen.|0.12"},
+      {"On 15.01.2024 we met.", "On fifteen oh one twenty twenty four we met.|0.12"},
+      {"It costs 5€ each.", "It costs five each.|0.12"},
+  };
+  for (auto [text, chunk] : cases) {
+    EXPECT_EQ(texts_and_pauses(text), std::vector<std::string>{chunk}) << text;
+  }
+}
+
+TEST(Prepare, AUnitKeepsItsSentenceEnd) {
+  EXPECT_EQ(texts_and_pauses("It took 5 ms. Then it stopped."),
+            (std::vector<std::string>{"It took five milliseconds.|0.12", "Then it stopped.|0.12"}));
+  EXPECT_EQ(texts_and_pauses("Ms. Smith left."), std::vector<std::string>{"miz Smith left.|0.12"});
+}
+
 // A text of nothing but unclosed openers is plain marks with no word to say.
 TEST(Prepare, LongRunsOfOpenersGiveNothingToSay) {
   const std::size_t n = 1 << 20;

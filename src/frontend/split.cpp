@@ -182,12 +182,13 @@ class Splitter {
       core = rest.substr(0, cut + 1);
       suffix.remove_prefix(1);
     }
-    if (!suffix.empty() && suffix[0] == '.' && keeps_dot(core, next)) suffix.remove_prefix(1);
     // A unit written after a number is left for the unit reading, which
-    // knows that "ms" after 5 means milliseconds and not an abbreviation.
+    // knows that "ms" after 5 means milliseconds and not an abbreviation;
+    // so its full stop is no abbreviation's and still ends the sentence.
     if (ends_with_number(out_) && find_unit(core)) {
       out_.push_back(word_piece(core, emphasis_));
     } else {
+      if (!suffix.empty() && suffix[0] == '.' && keeps_dot(core, next)) suffix.remove_prefix(1);
       normalise_token(core, next, emphasis_, out_);
     }
     puncts(suffix);
