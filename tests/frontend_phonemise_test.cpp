@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -211,8 +212,42 @@ TEST(PhonemiseLongWords, FindsCompoundsWithPartsAsLongAsAKeyAllows) {
   };
   EXPECT_EQ(say("man" + key + "ing"), "man" + key + "ing:mˈænbˌibɪŋ?");
   EXPECT_EQ(say(key + "ing" + "man"), key + "ing" + "man:bˈibɪŋmˌæn?");
-  const std::string too_long = "man" + key + "bing";
+  // The -ing ending of a doubled consonant takes four characters off.
+  EXPECT_EQ(say("man" + key + "bing"), "man" + key + "bing:mˈænbˌibɪŋ?");
+  const std::string too_long = "man" + key + "bbing";
   EXPECT_EQ(say(too_long), too_long + ":" + rules::guess(too_long) + "?");
+}
+
+// The first split of the plain search, longest left part first, from
+// n - 3 characters down to 3.
+std::optional<std::string> plain_split(const Lexicon& lexicon, const std::string& word) {
+  for (std::size_t k = word.size() - 3; k >= 3; --k) {
+    auto left = lexicon.lookup(word.substr(0, k), Role::Default);
+    auto right = lexicon.lookup(word.substr(k), Role::Default);
+    if (!left || !right) continue;
+    std::string secondary = *right;
+    for (std::size_t at; (at = secondary.find("ˈ")) != std::string::npos;) {
+      secondary.replace(at, std::string("ˈ").size(), "ˌ");
+    }
+    return *left + secondary;
+  }
+  return std::nullopt;
+}
+
+TEST(PhonemiseLongWords, SplitsAsThePlainSearchDoes) {
+  // A key of 65 characters ending in "run": "…running" is found through it.
+  const std::string key = std::string(62, 'a') + "run";
+  lexicon::Dictionary gold;
+  gold[key] = plain("ɹˈʌn");
+  gold["cat"] = plain("kˈæt");
+  const Lexicon lexicon(std::move(gold), {}, false);
+  const PronunciationMap none;
+  for (const std::string& word : {key + "ningcat", "cat" + key + "ning"}) {
+    const std::optional<std::string> expected = plain_split(lexicon, word);
+    ASSERT_TRUE(expected) << word;
+    EXPECT_EQ(spoken(phonemise(sentence(word), lexicon, none, Accent{}, 1000, keep)),
+              word + ":" + *expected + "?");
+  }
 }
 
 }  // namespace

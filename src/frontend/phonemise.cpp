@@ -15,10 +15,6 @@ namespace {
 constexpr std::string_view PRIMARY = "ˈ";
 constexpr std::string_view SECONDARY = "ˌ";
 
-// Every dictionary stem of a word is the word less an ending of at most this
-// many characters, and never shorter: case forms and the typographic
-// apostrophe keep or grow the character count.
-constexpr std::size_t LONGEST_ENDING = 3;
 // Words up to this many characters try every compound split; longer ones
 // skip the parts that no dictionary key can match.
 constexpr std::size_t LONG_WORD = 64;
@@ -166,9 +162,9 @@ class Sentence {
   }
 
   // The most characters a word can have and still be found: a key has at
-  // least as many bytes as characters, and a stem drops at most the longest
-  // ending.
-  std::size_t longest_part() const { return lexicon_.longest_word() + LONGEST_ENDING; }
+  // least as many bytes as characters, a stem drops at most the longest
+  // ending, and case forms and the typographic apostrophe never shorten it.
+  std::size_t longest_part() const { return lexicon_.longest_word() + Lexicon::longest_ending(); }
 
   const Lexicon& lexicon_;
   const PronunciationMap& dict_;

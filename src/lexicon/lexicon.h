@@ -61,6 +61,9 @@ class Lexicon {
   // The longest listed word, in bytes: no lookup of a longer text can find
   // anything but through its endings.
   std::size_t longest_word() const;
+  // The most characters that `lookup` cuts off a word to reach the stem it
+  // looks up ("running": the stem "run" is four characters shorter).
+  static std::size_t longest_ending();
 
  private:
   static Lexicon of_stores(lexicon::Store gold, lexicon::Store silver, bool british);

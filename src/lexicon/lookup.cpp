@@ -1,7 +1,9 @@
 // The full dictionary question: a word in its case forms, or a listed stem
 // with a contraction or an ending attached.
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -52,7 +54,7 @@ struct Contraction {
   std::string_view appended;  // empty: the -s ending by the stem's last sound
 };
 
-const std::array<Contraction, 6> kContractions = {{
+constexpr std::array<Contraction, 6> kContractions = {{
     {"'ll", "l"},
     {"'ve", "v"},
     {"'re", "\u0279"},
@@ -76,6 +78,67 @@ std::optional<std::string_view> undoubled(std::string_view stem) {
 
 std::string_view without(std::string_view w, std::size_t bytes) {
   return w.substr(0, w.size() - bytes);
+}
+
+// How a stem is made once an ending is cut off.
+enum class Stem : std::uint8_t {
+  Bare,       // walked: walk
+  PlusE,      // hoped: hope
+  Undoubled,  // stopped: stop
+  PlusY,      // tried: try
+};
+
+struct StemRule {
+  std::string_view ending;
+  Stem stem;
+};
+
+// Each list in the order its stems are tried.
+constexpr std::array<StemRule, 3> S_STEMS = {{
+    {"ies", Stem::PlusY},
+    {"es", Stem::Bare},
+    {"s", Stem::Bare},
+}};
+constexpr std::array<StemRule, 4> ED_STEMS = {{
+    {"ed", Stem::Bare},
+    {"ed", Stem::PlusE},
+    {"ed", Stem::Undoubled},
+    {"ied", Stem::PlusY},
+}};
+constexpr std::array<StemRule, 3> ING_STEMS = {{
+    {"ing", Stem::Bare},
+    {"ing", Stem::PlusE},
+    {"ing", Stem::Undoubled},
+}};
+
+// The characters a rule takes off a word: its ending, less a letter put
+// back, or with the doubled consonant. The endings are ASCII, so their
+// bytes are their characters.
+constexpr std::size_t removed_by(const StemRule& rule) {
+  switch (rule.stem) {
+    case Stem::Bare:
+      return rule.ending.size();
+    case Stem::Undoubled:
+      return rule.ending.size() + 1;
+    case Stem::PlusE:
+    case Stem::PlusY:
+      break;
+  }
+  return rule.ending.size() - 1;
+}
+
+template <std::size_t N>
+constexpr std::size_t most_removed(const std::array<StemRule, N>& rules, std::size_t most) {
+  for (const StemRule& rule : rules) most = std::max(most, removed_by(rule));
+  return most;
+}
+
+constexpr std::size_t longest_ending_of_all() {
+  std::size_t most = 0;
+  for (const Contraction& contraction : kContractions) {
+    most = std::max(most, contraction.ending.size());
+  }
+  return most_removed(ING_STEMS, most_removed(ED_STEMS, most_removed(S_STEMS, most)));
 }
 
 }  // namespace
@@ -116,43 +179,50 @@ std::optional<std::string> Lexicon::lookup(std::string_view word, Role role) con
   if (n <= 3) return std::nullopt;
 
   lexicon::Scratch built;
-  if (w.ends_with("ies")) {
-    if (auto stem = lookup_cased(built.assign(without(w, 3), "y"), r)) return add_s(*stem);
-  }
-  if (w.ends_with("es")) {
-    if (auto stem = lookup_cased(without(w, 2), r)) return add_s(*stem);
-  }
-  if (w.ends_with("s") && w[n - 2] != 's') {
-    if (auto stem = lookup_cased(without(w, 1), r)) return add_s(*stem);
+  const auto stem_of = [&](const StemRule& rule) -> std::optional<std::string> {
+    if (!w.ends_with(rule.ending)) return std::nullopt;
+    const std::string_view cut = without(w, rule.ending.size());
+    switch (rule.stem) {
+      case Stem::Bare:
+        return lookup_cased(cut, r);
+      case Stem::PlusE:
+        return lookup_cased(built.assign(cut, "e"), r);
+      case Stem::PlusY:
+        return lookup_cased(built.assign(cut, "y"), r);
+      case Stem::Undoubled:
+        break;
+    }
+    if (auto single = undoubled(cut)) return lookup_cased(*single, r);
+    return std::nullopt;
+  };
+
+  for (const StemRule& rule : S_STEMS) {
+    // Not the stem of a double s: "class" is no plural of "clas".
+    if (rule.ending == "s" && w[n - 2] == 's') continue;
+    if (auto stem = stem_of(rule)) return add_s(*stem);
   }
   if (n == 4) return std::nullopt;
 
   if (w.ends_with("ed")) {
-    std::string_view stem = without(w, 2);
-    if (auto found = lookup_cased(stem, r)) return add_ed(*found);
-    if (auto found = lookup_cased(built.assign(stem, "e"), r)) return add_ed(*found);
-    if (auto single = undoubled(stem)) {
-      if (auto found = lookup_cased(*single, r)) return add_ed(*found);
-    }
-    if (w.ends_with("ied")) {
-      if (auto found = lookup_cased(built.assign(without(w, 3), "y"), r)) return add_ed(*found);
+    for (const StemRule& rule : ED_STEMS) {
+      if (auto stem = stem_of(rule)) return add_ed(*stem);
     }
     return std::nullopt;
   }
   if (n <= 5) return std::nullopt;
 
   if (w.ends_with("ing")) {
-    std::string_view stem = without(w, 3);
-    std::optional<std::string> found = lookup_cased(stem, r);
-    if (!found) found = lookup_cased(built.assign(stem, "e"), r);
-    if (!found) {
-      if (auto single = undoubled(stem)) found = lookup_cased(*single, r);
+    for (const StemRule& rule : ING_STEMS) {
+      if (auto stem = stem_of(rule)) {
+        stem->append("\u026A\u014B");
+        return stem;
+      }
     }
-    if (found) found->append("\u026A\u014B");
-    return found;
   }
   return std::nullopt;
 }
+
+std::size_t Lexicon::longest_ending() { return longest_ending_of_all(); }
 
 // The vowel that separates an ending from a stem ending in a like sound.
 static std::string_view variety_vowel(bool british) { return british ? "\u026A" : "\u1D7B"; }
