@@ -76,6 +76,16 @@ std::optional<std::string_view> undoubled(std::string_view stem) {
   return stem.substr(0, n - 1);
 }
 
+// Endings are a few bytes: compared in place, they cost no library call.
+constexpr bool has_ending(std::string_view w, std::string_view ending) {
+  if (w.size() < ending.size()) return false;
+  const std::size_t start = w.size() - ending.size();
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    if (w[start + i] != ending[i]) return false;
+  }
+  return true;
+}
+
 std::string_view without(std::string_view w, std::size_t bytes) {
   return w.substr(0, w.size() - bytes);
 }
@@ -141,6 +151,25 @@ constexpr std::size_t longest_ending_of_all() {
   return most_removed(ING_STEMS, most_removed(ED_STEMS, most_removed(S_STEMS, most)));
 }
 
+// The stem that `rule` makes of `w`, or none when `w` lacks the rule's
+// ending or has no doubled consonant to undo.
+std::optional<std::string_view> stem_text(std::string_view w, const StemRule& rule,
+                                          lexicon::Scratch& built) {
+  if (!has_ending(w, rule.ending)) return std::nullopt;
+  const std::string_view cut = without(w, rule.ending.size());
+  switch (rule.stem) {
+    case Stem::Bare:
+      return cut;
+    case Stem::PlusE:
+      return built.assign(cut, "e");
+    case Stem::PlusY:
+      return built.assign(cut, "y");
+    case Stem::Undoubled:
+      break;
+  }
+  return undoubled(cut);
+}
+
 }  // namespace
 
 std::optional<std::string> Lexicon::lookup(std::string_view word, Role role) const {
@@ -179,33 +208,22 @@ std::optional<std::string> Lexicon::lookup(std::string_view word, Role role) con
   if (n <= 3) return std::nullopt;
 
   lexicon::Scratch built;
-  const auto stem_of = [&](const StemRule& rule) -> std::optional<std::string> {
-    if (!w.ends_with(rule.ending)) return std::nullopt;
-    const std::string_view cut = without(w, rule.ending.size());
-    switch (rule.stem) {
-      case Stem::Bare:
-        return lookup_cased(cut, r);
-      case Stem::PlusE:
-        return lookup_cased(built.assign(cut, "e"), r);
-      case Stem::PlusY:
-        return lookup_cased(built.assign(cut, "y"), r);
-      case Stem::Undoubled:
-        break;
-    }
-    if (auto single = undoubled(cut)) return lookup_cased(*single, r);
-    return std::nullopt;
+  const auto stem_entry = [&](const StemRule& rule) -> std::optional<std::string> {
+    const std::optional<std::string_view> stem = stem_text(w, rule, built);
+    if (!stem) return std::nullopt;
+    return lookup_cased(*stem, r);
   };
 
   for (const StemRule& rule : S_STEMS) {
-    // Not the stem of a double s: "class" is no plural of "clas".
-    if (rule.ending == "s" && w[n - 2] == 's') continue;
-    if (auto stem = stem_of(rule)) return add_s(*stem);
+    // The bare -s never follows another s: "class" is no plural of "clas".
+    if (rule.ending.size() == 1 && w[n - 2] == 's') continue;
+    if (auto stem = stem_entry(rule)) return add_s(*stem);
   }
   if (n == 4) return std::nullopt;
 
   if (w.ends_with("ed")) {
     for (const StemRule& rule : ED_STEMS) {
-      if (auto stem = stem_of(rule)) return add_ed(*stem);
+      if (auto stem = stem_entry(rule)) return add_ed(*stem);
     }
     return std::nullopt;
   }
@@ -213,7 +231,7 @@ std::optional<std::string> Lexicon::lookup(std::string_view word, Role role) con
 
   if (w.ends_with("ing")) {
     for (const StemRule& rule : ING_STEMS) {
-      if (auto stem = stem_of(rule)) {
+      if (auto stem = stem_entry(rule)) {
         stem->append("\u026A\u014B");
         return stem;
       }
