@@ -4,8 +4,10 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
-packages=(cmake g++ make pkg-config ca-certificates libicu-dev libdouble-conversion-dev
-          libgtest-dev libgmock-dev libbenchmark-dev python3-onnx python3-numpy)
+# clang with its sanitizer runtimes builds the sanitizer pass and the fuzz targets.
+packages=(cmake g++ clang libclang-rt-14-dev make pkg-config ca-certificates libicu-dev
+          libdouble-conversion-dev libgtest-dev libgmock-dev libbenchmark-dev python3-onnx
+          python3-numpy)
 installed() {
   local status
   status=$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)
@@ -26,8 +28,8 @@ if command -v dpkg-query >/dev/null 2>&1; then
       apt-get install -y -qq "${missing[@]}" >/dev/null
   fi
 else
-  echo "Not a Debian system: install CMake, a C++20 compiler, ICU, double-conversion, GoogleTest," \
-       "Google Benchmark, npm and python3 with onnx yourself." >&2
+  echo "Not a Debian system: install CMake, a C++20 compiler, clang, ICU, double-conversion," \
+       "GoogleTest, Google Benchmark, npm and python3 with onnx yourself." >&2
 fi
 
 ort="$top/third_party/onnxruntime"
