@@ -3,9 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
+
+// While this is not zero, every allocation of at least that many bytes fails,
+// so a test can run one step out of memory.
+namespace {
+std::size_t failing_size = 0;
+}
+// None of the three is inlined, so the compiler pairs neither malloc() with
+// operator delete nor a new-expression with free().
+[[gnu::noinline]] void* operator new(std::size_t size) {
+  if (failing_size != 0 && size >= failing_size) throw std::bad_alloc();
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace corvane {
 namespace {
@@ -79,6 +96,15 @@ TEST(SaidAppend, GapsBecomeSilenceAndMoveThePiece) {
     EXPECT_DOUBLE_EQ(said.phonemes[0].start, 0.01 + offset);
     EXPECT_DOUBLE_EQ(said.phonemes[0].end, 0.03 + offset);
   }
+}
+
+// A sound without the silence it was asked for would be wrong speech given
+// as a success; the failure goes up so the request can end with it.
+TEST(SaidAppend, NoMemoryForTheSilenceIsAFailureNotAShorterSound) {
+  Said said = sound_of(10, 24000);
+  failing_size = 1 << 16;  // one second of silence takes 96,000 bytes
+  EXPECT_THROW(said.append(piece(24000), 1.0), std::bad_alloc);
+  failing_size = 0;
 }
 
 TEST(SaidAppend, AnEmptyPieceStillAddsItsSilence) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <new>
 #include <utility>
 
 namespace corvane {
@@ -28,13 +27,7 @@ void Said::append(Said piece, double gap) {
   if (sound.rate == 0) sound.rate = piece.sound.rate;
   std::vector<float>& samples = sound.samples;
   const std::size_t silence = silence_samples(gap, sound.rate, samples.size());
-  if (silence > 0) {
-    try {
-      samples.resize(samples.size() + silence, 0.0f);
-    } catch (const std::bad_alloc&) {
-      // No memory for the silence: the piece follows without it.
-    }
-  }
+  if (silence > 0) samples.resize(samples.size() + silence, 0.0f);
   // Nothing before the piece puts it at 0 even when no rate is known yet.
   const double offset =
       samples.empty() ? 0.0 : static_cast<double>(samples.size()) / static_cast<double>(sound.rate);
