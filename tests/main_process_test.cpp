@@ -1,8 +1,11 @@
 // The real program, started with the stand-in data folder and driven through
 // its standard streams the way the host drives it.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -412,6 +415,119 @@ TEST(CommandLine, ServeIgnoresTextWordsAndOtherOptions) {
                   "{\"cmd\":\"info\"}\n");
   EXPECT_EQ(done.out, std::string(READY) + "\n" + info_reply("null") + "\n");
   EXPECT_EQ(done.status, 0);
+}
+
+// ---- running out of memory --------------------------------------------------
+
+// AddressSanitizer reserves terabytes of shadow memory at the start, so no
+// address-space limit leaves such a build room to run.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool ADDRESS_SANITIZED = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool ADDRESS_SANITIZED = true;
+#else
+constexpr bool ADDRESS_SANITIZED = false;
+#endif
+#else
+constexpr bool ADDRESS_SANITIZED = false;
+#endif
+
+// Room for the program with its model loaded and a few hundred megabytes
+// more, but not for the requests below.
+constexpr rlim_t ADDRESS_SPACE = rlim_t{1} << 30;
+
+// Whether an anonymous mapping of `bytes` is refused.
+bool refuses_mapping(std::size_t bytes) {
+  void* mapped = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANON, -1, 0);
+  if (mapped == MAP_FAILED) return true;
+  ::munmap(mapped, bytes);
+  return false;
+}
+
+// Runs the program under an address-space limit, or gives nothing where the
+// system cannot apply one. posix_spawn cannot set limits, so this process
+// lowers its own soft limit just while it starts the child, which inherits
+// it; a mapping twice the limit still granted means the limit is not enforced.
+std::optional<Finished> run_in_address_space(rlim_t bytes, const Args& args,
+                                             std::string_view input) {
+  rlimit saved{};
+  if (::getrlimit(RLIMIT_AS, &saved) != 0) return std::nullopt;
+  rlimit lowered = saved;
+  lowered.rlim_cur = bytes;
+  if (::setrlimit(RLIMIT_AS, &lowered) != 0) return std::nullopt;
+  const bool enforced = refuses_mapping(2 * static_cast<std::size_t>(bytes));
+  std::optional<Child> child;
+  if (enforced) child.emplace(args);
+  EXPECT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
+  if (!enforced) return std::nullopt;
+  return child->finish(input);
+}
+
+std::string repeated(std::string_view piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+constexpr std::string_view NO_MEMORY = "There isn't enough memory for this request.";
+
+// Each of these is answered normally without the limit. Under it, only the
+// request fails: the engine stays, so the next request is answered, and the
+// program exits as usual.
+TEST(OutOfMemory, EndsOnlyThatRequest) {
+  if (ADDRESS_SANITIZED)
+    GTEST_SKIP() << "an address-space limit cannot apply under AddressSanitizer";
+  // Every pause is 240,000 samples, and a whole say holds all of them at once
+  // as floats, as WAV, as base64 and as the reply line: 1.5 GB for these.
+  const std::string pauses = repeated("a{pause 10}", 700);
+  // Read into 25 million values before anything looks at the command.
+  const std::string zeros = "[0" + repeated(",0", 25'000'000 - 1) + "]";
+  const fs::path folder =
+      fs::temp_directory_path() / ("corvane-process-out-of-memory-" + std::to_string(::getpid()));
+  fs::create_directories(folder);
+  const std::string wav = (folder / "x.wav").string();
+  const std::string error_line = R"({"error":")" + std::string(NO_MEMORY) + R"(","id":)";
+  struct Case {
+    const char* what;
+    Args args;
+    std::string input;
+    std::string out;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {"a whole say",
+       {"serve", "--data", CORVANE_STANDIN},
+       R"({"cmd":"say","id":1,"text":")" + pauses + "\"}\n{\"cmd\":\"info\",\"id\":2}\n",
+       std::string(READY) + "\n" + error_line + "1,\"ok\":false}\n" + info_reply("2") + "\n",
+       "",
+       0},
+      // The id was not read yet.
+      {"a request too large to parse",
+       {"serve", "--data", CORVANE_STANDIN},
+       R"({"cmd":"info","id":1,"text":)" + zeros + "}\n{\"cmd\":\"info\",\"id\":2}\n",
+       std::string(READY) + "\n" + error_line + "null,\"ok\":false}\n" + info_reply("2") + "\n",
+       "",
+       0},
+      {"say on the command line",
+       {"say", "--data", CORVANE_STANDIN, "--out", wav, pauses},
+       "",
+       "",
+       std::string(NO_MEMORY) + "\n",
+       1},
+  };
+  for (const Case& c : cases) {
+    const std::optional<Finished> done = run_in_address_space(ADDRESS_SPACE, c.args, c.input);
+    if (!done) {
+      fs::remove_all(folder);
+      GTEST_SKIP() << "this system does not limit a process's address space";
+    }
+    EXPECT_EQ(done->out, c.out) << c.what;
+    EXPECT_EQ(done->err, c.err) << c.what;
+    EXPECT_EQ(done->status, c.status) << c.what;
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace

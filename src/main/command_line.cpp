@@ -1,6 +1,8 @@
 #include "main/command_line.h"
 
 #include <csignal>
+#include <new>
+#include <stdexcept>
 
 #include "main/request_values.h"
 #include "main/serve.h"
@@ -100,6 +102,23 @@ int run_phonemes(Service& service, json::Object request) {
   return print_document(*reply);
 }
 
+using Command = int (*)(Service& service, json::Object request);
+
+// Runs `say` or `phonemes`. The request, its sound and its printed text live
+// only inside the command, so when it runs out of memory all of that is
+// released before the message is printed.
+int run_request(Command command, Service& service, const std::vector<std::string>& args) {
+  try {
+    return command(service, request_from_args(args));
+  } catch (const std::bad_alloc&) {
+    return print_message(NO_MEMORY_MESSAGE);
+  } catch (const std::length_error&) {
+    // A container asked for more than it can ever hold: the same request
+    // too large.
+    return print_message(NO_MEMORY_MESSAGE);
+  }
+}
+
 }  // namespace
 
 std::optional<std::string> option_value(const std::vector<std::string>& args,
@@ -164,8 +183,8 @@ int run(const std::vector<std::string>& args) {
     serve(service);
     return EXIT_DONE;
   }
-  if (command == "say") return run_say(service, request_from_args(args));
-  if (command == "phonemes") return run_phonemes(service, request_from_args(args));
+  if (command == "say") return run_request(run_say, service, args);
+  if (command == "phonemes") return run_request(run_phonemes, service, args);
   return usage();
 }
 

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
 #include <string_view>
 
 #include "platform/text.h"
@@ -81,6 +83,36 @@ bool is_quit(const json::Value& request) {
   return command != nullptr && command->is_string() && command->as_string() == "quit";
 }
 
+// Answers one request line; false when it asks the loop to quit. The parsed
+// request, its sound and its reply live only in here, so an allocation
+// failure that leaves this function has released all of them. `id` receives
+// a copy of the request's "id" as soon as the request is read, for the reply
+// to such a failure.
+bool answer_line(Service& service, const std::string& line, json::Value& id) {
+  Result<json::Value> request = json::parse(line);
+  if (!request) {
+    write_reply_line(parse_error_reply(request.error()));
+    return true;
+  }
+  if (is_quit(*request)) return false;
+  if (const json::Value* member = request->find("id")) id = *member;
+  write_reply_line(reply_envelope(handle_request(service, *request, write_reply_line), id));
+  return true;
+}
+
+// The reply to a request that ran out of memory. Should even the copy of a
+// large id not fit, the id is let go and the reply names none.
+void write_no_memory_reply(json::Value& id) {
+  try {
+    write_reply_line(reply_envelope(fail(std::string(NO_MEMORY_MESSAGE)), id));
+    return;
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  id = json::Value();
+  write_reply_line(reply_envelope(fail(std::string(NO_MEMORY_MESSAGE)), id));
+}
+
 }  // namespace
 
 bool write_fully(int fd, std::string_view bytes) {
@@ -133,15 +165,19 @@ void serve(Service& service) {
   while (input.next(line)) {
     if (!text::is_valid_utf8(line)) return;
     if (text::is_blank(line)) continue;
-    Result<json::Value> request = json::parse(line);
-    if (!request) {
-      write_reply_line(parse_error_reply(request.error()));
-      continue;
+    // Running out of memory ends only the request whose line this is: the
+    // engine and its loaded model stay for the next line. A container asked
+    // for more than it can ever hold is the same request too large.
+    json::Value id;
+    bool goes_on = true;
+    try {
+      goes_on = answer_line(service, line, id);
+    } catch (const std::bad_alloc&) {
+      write_no_memory_reply(id);
+    } catch (const std::length_error&) {
+      write_no_memory_reply(id);
     }
-    if (is_quit(*request)) return;
-    const json::Value* id_member = request->find("id");
-    const json::Value id = id_member != nullptr ? *id_member : json::Value();
-    write_reply_line(reply_envelope(handle_request(service, *request, write_reply_line), id));
+    if (!goes_on) return;
   }
 }
 

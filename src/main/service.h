@@ -50,6 +50,11 @@ struct RequestValues {
 
 inline constexpr std::string_view BACKEND_NAME = "Kokoro-82M v1.0, 8-bit";
 
+// The answer to a request that ran out of memory anywhere in its handling;
+// the serve loop and the command line give it once the request's memory is
+// released.
+inline constexpr std::string_view NO_MEMORY_MESSAGE = "There isn't enough memory for this request.";
+
 Reply handle_request(Service& service, const json::Value& request, const ReplySink& sink);
 
 // The service's engine, loaded now if it was not; a failed load leaves it
