@@ -15,17 +15,18 @@ namespace {
 
 using namespace corvane;
 
-void require_round_trip(const json::Value& value, const std::string& text, const char* form) {
+// Prints the text whole: a string may hold NUL.
+[[noreturn]] void fail_with(const char* what, const std::string& text) {
+  std::fprintf(stderr, "%s\n", what);
+  std::fwrite(text.data(), 1, text.size(), stderr);
+  std::fputc('\n', stderr);
+  std::abort();
+}
+
+void require_round_trip(const json::Value& value, const std::string& text) {
   Result<json::Value> again = json::parse(text);
-  if (!again) {
-    std::fprintf(stderr, "the %s text does not read back: %s\n%s\n", form, again.error().c_str(),
-                 text.c_str());
-    std::abort();
-  }
-  if (!(*again == value)) {
-    std::fprintf(stderr, "the %s text reads back to another value:\n%s\n", form, text.c_str());
-    std::abort();
-  }
+  if (!again) fail_with(("the text does not read back: " + again.error()).c_str(), text);
+  if (!(*again == value)) fail_with("the text reads back to another value:", text);
 }
 
 }  // namespace
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!text::is_valid_utf8(bytes)) return 0;
   Result<json::Value> value = json::parse(bytes);
   if (!value) return 0;
-  require_round_trip(*value, json::write_compact(*value), "compact");
-  require_round_trip(*value, json::write_indented(*value), "indented");
+  require_round_trip(*value, json::write_compact(*value));
+  require_round_trip(*value, json::write_indented(*value));
   return 0;
 }
