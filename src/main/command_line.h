@@ -11,7 +11,8 @@
 namespace corvane::app {
 
 // Runs the command named by the arguments (without the program name) and
-// gives the exit status: 0 done, 1 the request failed, 2 a usage error.
+// gives the exit status: 0 done, 1 the request failed (running out of memory
+// included), 2 a usage error.
 int run(const std::vector<std::string>& args);
 
 // The argument after the first one equal to `option`; absent when the option

@@ -11,7 +11,8 @@
 namespace corvane::app {
 
 // Answers requests from standard input until its end, a failed read, a line
-// that is not UTF-8, or "quit".
+// that is not UTF-8, or "quit". A request that runs out of memory is answered
+// with NO_MEMORY_MESSAGE, and the loop goes on.
 void serve(Service& service);
 
 // One compact JSON line on standard output, flushed; a failed write is
