@@ -23,7 +23,7 @@ using namespace corvane;
 constexpr Role ROLES[] = {Role::Default, Role::Noun, Role::Verb, Role::PastTense,
                           Role::PastParticiple};
 constexpr std::string_view ENDINGS[] = {"", "s", "es", "ies", "ed", "d", "ing", "'s", "'ll", "n't"};
-constexpr std::string_view FIXED_WORDS[] = {"the", "Cat", "CATS", "running", "don't", "", "a"};
+constexpr std::string_view FIXED_WORDS[] = {"the", "Cat", "CATS", "running", "don't", "a"};
 // Enough of the file's own words to reach its entries without making a
 // long file slow.
 constexpr std::size_t MOST_WORDS = 16;
@@ -58,13 +58,15 @@ class Folder {
   fuzz::TempFolder temp_;
 };
 
-// The first words the file names that the frontend could ask for: text
-// reaches the lexicon as UTF-8.
+// The first words the file names that the frontend could ask for: it looks
+// up words of UTF-8 text, never an empty one.
 std::vector<std::string> words_of(std::string_view bytes) {
   std::vector<std::string> words;
   if (!text::is_valid_utf8(bytes)) return words;
   (void)json::read_object_members(bytes, [&](std::string_view key, json::Value&&) {
-    if (words.size() < MOST_WORDS && text::is_valid_utf8(key)) words.emplace_back(key);
+    if (words.size() < MOST_WORDS && !key.empty() && text::is_valid_utf8(key)) {
+      words.emplace_back(key);
+    }
   });
   return words;
 }
