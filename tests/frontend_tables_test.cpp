@@ -306,13 +306,13 @@ TEST(FrontendTables, FlushRun) {
   for (const Case& c : cases) {
     std::vector<Piece> out;
     std::string run = c.run;
-    flush_run(false, run, c.digit_run, out);
+    flush_run(false, run, c.digit_run, false, out);
     EXPECT_EQ(render(out), c.pieces) << c.run;
     EXPECT_TRUE(run.empty());
   }
   std::vector<Piece> out;
   std::string run = "D";
-  flush_run(true, run, false, out);
+  flush_run(true, run, false, false, out);
   EXPECT_EQ(render(out), "~D*");
 }
 

@@ -402,26 +402,18 @@ bool try_symbol_inside(const Token& t) {
 void say_runs(const Token& t, std::string_view s, bool allow_year) {
   bool digit_run = starts_with_digit(s);
   std::string run;
-  const auto flush = [&] {
-    if (digit_run && allow_year) {
-      if (!run.empty()) t.say(number_words(run, true));
-      run.clear();
-    } else {
-      flush_run(t.emphasis, run, digit_run, t.out);
-    }
-  };
   std::size_t pos = 0;
   while (pos < s.size()) {
     const std::size_t start = pos;
     const char32_t c = text::next_char(s, pos);
     const bool is_digit = text::is_digit(c);
     if (is_digit != digit_run) {
-      flush();
+      flush_run(t.emphasis, run, digit_run, allow_year, t.out);
       digit_run = is_digit;
     }
     if (text::is_alphanumeric(c)) run += s.substr(start, pos - start);
   }
-  flush();
+  flush_run(t.emphasis, run, digit_run, allow_year, t.out);
 }
 
 bool try_letters_with_digits(const Token& t) {

@@ -249,10 +249,11 @@ void push_words(bool emphasis, std::string_view text, std::vector<Piece>& out) {
   }
 }
 
-void flush_run(bool emphasis, std::string& run, bool digit_run, std::vector<Piece>& out) {
+void flush_run(bool emphasis, std::string& run, bool digit_run, bool allow_year,
+               std::vector<Piece>& out) {
   if (run.empty()) return;
   if (digit_run) {
-    push_words(emphasis, number_words(run, false), out);
+    push_words(emphasis, number_words(run, allow_year), out);
   } else {
     // Runs this short are letters to be spelled (MP3, 3D), not words.
     const bool spell = text::char_count(run) <= 2;

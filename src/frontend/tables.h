@@ -97,8 +97,9 @@ Piece word_piece(std::string_view text, bool emphasis);
 void push_words(bool emphasis, std::string_view text, std::vector<Piece>& out);
 
 // Appends a run cut from a word mixing letters and digits: a digit run as its
-// number words, any other run as one word, spelled when it has at most two
-// characters. Leaves `run` empty.
-void flush_run(bool emphasis, std::string& run, bool digit_run, std::vector<Piece>& out);
+// number words (`allow_year` as for number_words), any other run as one word,
+// spelled when it has at most two characters. Leaves `run` empty.
+void flush_run(bool emphasis, std::string& run, bool digit_run, bool allow_year,
+               std::vector<Piece>& out);
 
 }  // namespace corvane::frontend
