@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -137,19 +138,19 @@ constexpr std::size_t removed_by(const StemRule& rule) {
   return rule.ending.size() - 1;
 }
 
-template <std::size_t N>
-constexpr std::size_t most_removed(const std::array<StemRule, N>& rules, std::size_t most) {
-  for (const StemRule& rule : rules) most = std::max(most, removed_by(rule));
-  return most;
-}
-
-constexpr std::size_t longest_ending_of_all() {
+// The most characters any ending takes off a word, contractions included.
+constexpr std::size_t LONGEST_ENDING = [] {
   std::size_t most = 0;
   for (const Contraction& contraction : kContractions) {
     most = std::max(most, contraction.ending.size());
   }
-  return most_removed(ING_STEMS, most_removed(ED_STEMS, most_removed(S_STEMS, most)));
-}
+  for (std::span<const StemRule> rules :
+       {std::span<const StemRule>(S_STEMS), std::span<const StemRule>(ED_STEMS),
+        std::span<const StemRule>(ING_STEMS)}) {
+    for (const StemRule& rule : rules) most = std::max(most, removed_by(rule));
+  }
+  return most;
+}();
 
 // The stem that `rule` makes of `w`, or none when `w` lacks the rule's
 // ending or has no doubled consonant to undo.
@@ -240,7 +241,7 @@ std::optional<std::string> Lexicon::lookup(std::string_view word, Role role) con
   return std::nullopt;
 }
 
-std::size_t Lexicon::longest_ending() { return longest_ending_of_all(); }
+std::size_t Lexicon::longest_ending() { return LONGEST_ENDING; }
 
 // The vowel that separates an ending from a stem ending in a like sound.
 static std::string_view variety_vowel(bool british) { return british ? "\u026A" : "\u1D7B"; }
