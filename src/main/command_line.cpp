@@ -1,8 +1,6 @@
 #include "main/command_line.h"
 
 #include <csignal>
-#include <new>
-#include <stdexcept>
 
 #include "main/request_values.h"
 #include "main/serve.h"
@@ -108,15 +106,11 @@ using Command = int (*)(Service& service, json::Object request);
 // only inside the command, so when it runs out of memory all of that is
 // released before the message is printed.
 int run_request(Command command, Service& service, const std::vector<std::string>& args) {
-  try {
-    return command(service, request_from_args(args));
-  } catch (const std::bad_alloc&) {
-    return print_message(NO_MEMORY_MESSAGE);
-  } catch (const std::length_error&) {
-    // A container asked for more than it can ever hold: the same request
-    // too large.
+  int status = EXIT_FAILED;
+  if (ran_out_of_memory([&] { status = command(service, request_from_args(args)); })) {
     return print_message(NO_MEMORY_MESSAGE);
   }
+  return status;
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <new>
-#include <stdexcept>
 #include <string_view>
 
 #include "platform/text.h"
@@ -103,14 +101,12 @@ bool answer_line(Service& service, const std::string& line, json::Value& id) {
 // The reply to a request that ran out of memory. Should even the copy of a
 // large id not fit, the id is let go and the reply names none.
 void write_no_memory_reply(json::Value& id) {
-  try {
+  const auto write = [&id] {
     write_reply_line(reply_envelope(fail(std::string(NO_MEMORY_MESSAGE)), id));
-    return;
-  } catch (const std::bad_alloc&) {
-  } catch (const std::length_error&) {
-  }
+  };
+  if (!ran_out_of_memory(write)) return;
   id = json::Value();
-  write_reply_line(reply_envelope(fail(std::string(NO_MEMORY_MESSAGE)), id));
+  write();
 }
 
 }  // namespace
@@ -166,15 +162,10 @@ void serve(Service& service) {
     if (!text::is_valid_utf8(line)) return;
     if (text::is_blank(line)) continue;
     // Running out of memory ends only the request whose line this is: the
-    // engine and its loaded model stay for the next line. A container asked
-    // for more than it can ever hold is the same request too large.
+    // engine and its loaded model stay for the next line.
     json::Value id;
     bool goes_on = true;
-    try {
-      goes_on = answer_line(service, line, id);
-    } catch (const std::bad_alloc&) {
-      write_no_memory_reply(id);
-    } catch (const std::length_error&) {
+    if (ran_out_of_memory([&] { goes_on = answer_line(service, line, id); })) {
       write_no_memory_reply(id);
     }
     if (!goes_on) return;

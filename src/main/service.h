@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -54,6 +56,21 @@ inline constexpr std::string_view BACKEND_NAME = "Kokoro-82M v1.0, 8-bit";
 // the serve loop and the command line give it once the request's memory is
 // released.
 inline constexpr std::string_view NO_MEMORY_MESSAGE = "There isn't enough memory for this request.";
+
+// Runs `work`; true when it ran out of memory, by then having released all it
+// held. A container asked for more than it can ever hold is the same request
+// too large.
+template <typename Work>
+bool ran_out_of_memory(Work&& work) {
+  try {
+    work();
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (const std::length_error&) {
+    return true;
+  }
+  return false;
+}
 
 Reply handle_request(Service& service, const json::Value& request, const ReplySink& sink);
 
