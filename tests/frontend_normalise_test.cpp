@@ -192,6 +192,54 @@ TEST(FrontendNormalise, PlainNumbers) {
   check(cases);
 }
 
+// A typographic minus sign before a number reads exactly as a hyphen-minus
+// there, plain and emphasised, with the same hidden number.
+TEST(FrontendNormalise, MinusSignBeforeANumber) {
+  struct MinusCase {
+    const char* minus;
+    const char* hyphen;
+    const char* next;
+    const char* pieces;
+  };
+  const MinusCase cases[] = {
+      {"\u22125", "-5", nullptr, "minus five < -5 >"},
+      {"\u22123.5", "-3.5", nullptr, "minus three point five < -3.5 >"},
+      {"\u22123.5%", "-3.5%", nullptr, "minus three point five percent"},
+      {"\u2212.5", "-.5", nullptr, "minus zero point five < -.5 >"},
+      {"\u22121,500", "-1,500", nullptr, "minus one thousand five hundred < -1500 >"},
+      {"\u22121984", "-1984", nullptr, "minus nineteen eighty four < -1984 >"},
+      {"\u22121984", "-1984", "kg", "minus one thousand nine hundred eighty four < -1984 >"},
+      {"\u22125+3", "-5+3", nullptr, "minus five < -5 > plus three < 3 >"},
+  };
+  for (const MinusCase& c : cases) {
+    const std::optional<std::string_view> next =
+        c.next ? std::optional<std::string_view>(c.next) : std::nullopt;
+    EXPECT_EQ(normalised(c.minus, next), c.pieces) << c.minus;
+    EXPECT_EQ(normalised(c.minus, next), normalised(c.hyphen, next)) << c.minus;
+    EXPECT_EQ(normalised(c.minus, next, true), normalised(c.hyphen, next, true)) << c.minus;
+  }
+}
+
+// Not before a number, or not leading, a minus sign keeps its reading; so do
+// the other dashes before a number.
+TEST(FrontendNormalise, MinusSignElsewhere) {
+  const Case cases[] = {
+      {"\u2212", nullptr, ""},
+      {"\u2212x", nullptr, "x"},
+      {"\u2212.", nullptr, ""},
+      {"\u2212.x", nullptr, "x"},
+      {"\u2212\u22125", nullptr, "five"},
+      {"\u2212$5", nullptr, "five"},
+      {"\u2212\u00bd", nullptr, "\u00bd"},
+      {"5\u22123", nullptr, "five three"},
+      {"x\u22125", nullptr, "~x five"},
+      {"$\u22125", nullptr, "five"},
+      {"\u20135", nullptr, "five"},
+      {"\u20145", nullptr, "five"},
+  };
+  check(cases);
+}
+
 TEST(FrontendNormalise, NumbersWithUnits) {
   const Case cases[] = {
       {"5kg", nullptr, "five kilograms"},

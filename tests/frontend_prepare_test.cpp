@@ -168,6 +168,26 @@ TEST(Prepare, NoNumberGoesUnspoken) {
   }
 }
 
+// A typographic minus sign gives the chunks a hyphen-minus gives, so a unit
+// after the number still reads its value.
+TEST(Prepare, MinusSignBeforeANumber) {
+  struct MinusCase {
+    const char* minus;
+    const char* hyphen;
+    const char* chunk;
+  };
+  const MinusCase cases[] = {
+      {"It was \u22125 \u00b0C.", "It was -5 \u00b0C.", "It was minus five degrees Celsius.|0.12"},
+      {"Temp \u22125 now.", "Temp -5 now.", "Temp minus five now.|0.12"},
+      {"A loss of \u22123.5%.", "A loss of -3.5%.",
+       "A loss of minus three point five percent.|0.12"},
+  };
+  for (const MinusCase& c : cases) {
+    EXPECT_EQ(texts_and_pauses(c.minus), std::vector<std::string>{c.chunk}) << c.minus;
+    EXPECT_EQ(prepared({c.minus, {}}), prepared({c.hyphen, {}})) << c.minus;
+  }
+}
+
 TEST(Prepare, AUnitKeepsItsSentenceEnd) {
   EXPECT_EQ(texts_and_pauses("It took 5 ms. Then it stopped."),
             (std::vector<std::string>{"It took five milliseconds.|0.12", "Then it stopped.|0.12"}));

@@ -58,6 +58,9 @@ constexpr std::array<Phrase, 3> FIXED_PHRASES = {
 // dash and em dash.
 constexpr std::array<std::string_view, 4> WORD_SEPARATORS = {"-", "_", "\u2013", "\u2014"};
 
+// The minus sign of typeset text, U+2212.
+constexpr std::string_view MINUS_SIGN = "\u2212";
+
 // State shared by the steps of one call.
 struct Token {
   std::string_view core;
@@ -462,11 +465,29 @@ void say_plain_word(const Token& t) {
   say_word_part(t, s.substr(start));
 }
 
+// A typographic minus sign before a number is said as the hyphen-minus is.
+std::optional<std::string> with_hyphen_minus(std::string_view core) {
+  if (!core.starts_with(MINUS_SIGN)) return std::nullopt;
+  const std::string_view rest = core.substr(MINUS_SIGN.size());
+  if (!starts_with_digit(rest) && !(rest.starts_with('.') && starts_with_digit(rest.substr(1)))) {
+    return std::nullopt;
+  }
+  std::string hyphenated;
+  hyphenated.reserve(1 + rest.size());
+  hyphenated += '-';
+  hyphenated += rest;
+  return hyphenated;
+}
+
 }  // namespace
 
 void normalise_token(std::string_view core, std::optional<std::string_view> next, bool emphasis,
                      std::vector<Piece>& out) {
   if (core.empty()) return;
+  if (const std::optional<std::string> hyphenated = with_hyphen_minus(core)) {
+    normalise_token(*hyphenated, next, emphasis, out);
+    return;
+  }
   const Token t{core, text::to_lower(core), next, emphasis, out};
   if (is_address(t)) {
     say_address(t);
