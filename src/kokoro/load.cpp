@@ -73,6 +73,8 @@ Result<std::unique_ptr<Kokoro>> Kokoro::load(const std::string& data_folder) {
   if (!environment) return environment.failure();
   Result<ort::Session> session = open_model(*environment, model_path);
   if (!session) return session.failure();
+  Result<ort::Owned<OrtMemoryInfo>> memory = ort::cpu_memory();
+  if (!memory) return fail("Couldn't load the voice model: " + memory.error());
   Result<kokoro::Vocab> vocab = read_vocab(files::join(data_folder, TOKENIZER_FILE));
   if (!vocab) return vocab.failure();
   std::string voices_dir = files::join(data_folder, VOICES_FOLDER);
@@ -82,6 +84,7 @@ Result<std::unique_ptr<Kokoro>> Kokoro::load(const std::string& data_folder) {
   auto state = std::make_unique<State>();
   state->environment = std::move(*environment);
   state->session = std::move(*session);
+  state->memory = std::move(*memory);
   state->voices_dir = std::move(voices_dir);
   state->voices = std::move(*voices);
   state->vocab = std::move(*vocab);

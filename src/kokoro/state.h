@@ -16,6 +16,9 @@ struct Kokoro::State {
   // reference to the environment as well.
   std::shared_ptr<OrtEnv> environment;
   ort::Session session;
+  // Made once with the session: the tensors of every synthesis are described
+  // by it, and its creation is a step that can fail, so it belongs to loading.
+  ort::Owned<OrtMemoryInfo> memory;
   std::string voices_dir;
   std::vector<VoiceInfo> voices;
   kokoro::Vocab vocab;

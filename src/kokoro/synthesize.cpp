@@ -100,16 +100,15 @@ Result<Synthesis> Kokoro::synthesize(std::string_view phonemes, const VoiceMix& 
                                                    static_cast<std::int64_t>(kokoro::STYLE_SIZE)};
   const std::array<std::int64_t, 1> speed_shape = {1};
 
-  Result<ort::Owned<OrtMemoryInfo>> memory = ort::cpu_memory();
-  if (!memory) return model_failed(memory.error());
+  const OrtMemoryInfo& memory = *state.memory;
   std::array<ort::Owned<OrtValue>, 3> inputs;
   {
     Result<ort::Owned<OrtValue>> made[] = {
-        ort::tensor(**memory, input_ids.data(), input_ids.size() * sizeof(std::int64_t), ids_shape,
+        ort::tensor(memory, input_ids.data(), input_ids.size() * sizeof(std::int64_t), ids_shape,
                     ONNX_TENSOR_ELEMENT_DATA_TYPE_INT64),
-        ort::tensor(**memory, style->data(), style->size() * sizeof(float), style_shape,
+        ort::tensor(memory, style->data(), style->size() * sizeof(float), style_shape,
                     ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT),
-        ort::tensor(**memory, &model_speed, sizeof model_speed, speed_shape,
+        ort::tensor(memory, &model_speed, sizeof model_speed, speed_shape,
                     ONNX_TENSOR_ELEMENT_DATA_TYPE_FLOAT),
     };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
