@@ -45,7 +45,10 @@ bool answer(app::Service& service, std::string_view line, const std::string& fol
   keep_out_in(*request, folder);
   const json::Value* id_member = request->find("id");
   const json::Value id = id_member != nullptr ? *id_member : json::Value();
-  const app::ReplySink sink = [](const json::Value& part) { (void)json::write_compact(part); };
+  const app::ReplySink sink{[](const json::Value& part) {
+    (void)json::write_compact(part);
+    return true;
+  }};
   (void)json::write_compact(app::reply_envelope(app::handle_request(service, *request, sink), id));
   return true;
 }

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -449,8 +450,10 @@ bool refuses_mapping(std::size_t bytes) {
 // system cannot apply one. posix_spawn cannot set limits, so this process
 // lowers its own soft limit just while it starts the child, which inherits
 // it; a mapping twice the limit still granted means the limit is not enforced.
+// The input is made only once the child runs: this process, too, must fit
+// under the limit to start it.
 std::optional<Finished> run_in_address_space(rlim_t bytes, const Args& args,
-                                             std::string_view input) {
+                                             const std::function<std::string()>& input) {
   rlimit saved{};
   if (::getrlimit(RLIMIT_AS, &saved) != 0) return std::nullopt;
   rlimit lowered = saved;
@@ -461,7 +464,7 @@ std::optional<Finished> run_in_address_space(rlim_t bytes, const Args& args,
   if (enforced) child.emplace(args);
   EXPECT_EQ(::setrlimit(RLIMIT_AS, &saved), 0);
   if (!enforced) return std::nullopt;
-  return child->finish(input);
+  return child->finish(input());
 }
 
 std::string repeated(std::string_view piece, int times) {
@@ -491,7 +494,7 @@ TEST(OutOfMemory, EndsOnlyThatRequest) {
   struct Case {
     const char* what;
     Args args;
-    std::string input;
+    std::function<std::string()> input;
     std::string out;
     std::string err;
     int status;
@@ -499,20 +502,44 @@ TEST(OutOfMemory, EndsOnlyThatRequest) {
   const Case cases[] = {
       {"a whole say",
        {"serve", "--data", CORVANE_STANDIN},
-       R"({"cmd":"say","id":1,"text":")" + pauses + "\"}\n{\"cmd\":\"info\",\"id\":2}\n",
+       [&] {
+         return R"({"cmd":"say","id":1,"text":")" + pauses + "\"}\n{\"cmd\":\"info\",\"id\":2}\n";
+       },
        std::string(READY) + "\n" + error_line + "1,\"ok\":false}\n" + info_reply("2") + "\n",
        "",
        0},
       // The id was not read yet.
       {"a request too large to parse",
        {"serve", "--data", CORVANE_STANDIN},
-       R"({"cmd":"info","id":1,"text":)" + zeros + "}\n{\"cmd\":\"info\",\"id\":2}\n",
+       [&] {
+         return R"({"cmd":"info","id":1,"text":)" + zeros + "}\n{\"cmd\":\"info\",\"id\":2}\n";
+       },
        std::string(READY) + "\n" + error_line + "null,\"ok\":false}\n" + info_reply("2") + "\n",
+       "",
+       0},
+      {"a line too long to hold",
+       {"serve", "--data", CORVANE_STANDIN},
+       // No buffer under the limit holds it.
+       [] {
+         return R"({"cmd":"say","id":1,"text":")" + std::string(ADDRESS_SPACE / 10 * 6, 'a') +
+                "\"}\n{\"cmd\":\"info\",\"id\":2}\n";
+       },
+       std::string(READY) + "\n" + error_line + "null,\"ok\":false}\n" + info_reply("2") + "\n",
+       "",
+       0},
+      {"a long line answered, then its memory given back",
+       {"serve", "--data", CORVANE_STANDIN},
+       // It fits, but its buffer, if kept, would leave the model too little
+       // room. Not an object, so that reading it takes no memory of its own.
+       [] {
+         return std::string(ADDRESS_SPACE / 10 * 4, ' ') + "\"x\"\n{\"cmd\":\"info\",\"id\":2}\n";
+       },
+       std::string(READY) + "\n" + no_command("", "null") + "\n" + info_reply("2") + "\n",
        "",
        0},
       {"say on the command line",
        {"say", "--data", CORVANE_STANDIN, "--out", wav, pauses},
-       "",
+       [] { return std::string(); },
        "",
        std::string(NO_MEMORY) + "\n",
        1},

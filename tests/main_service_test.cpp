@@ -38,10 +38,17 @@ class DataFolder {
   fs::path path_;
 };
 
-struct CountingSink {
-  int* calls;
-  void operator()(const json::Value&) const { ++*calls; }
-};
+// A sink that counts what reaches it, asked of the reader too.
+ReplySink counting_sink(int* calls) {
+  return ReplySink{[calls](const json::Value&) {
+                     ++*calls;
+                     return true;
+                   },
+                   [calls] {
+                     ++*calls;
+                     return false;
+                   }};
+}
 
 constexpr const char* STANDIN_INFO =
     R"({"backend":"Kokoro-82M v1.0, 8-bit","rate":24000,"voices":[)"
@@ -76,7 +83,7 @@ TEST(Dispatch, UnknownCommandsGetTheNoCommandMessageAndLoadNothing) {
   Service service{"/nonexistent-corvane-folder", std::nullopt};
   int sink_calls = 0;
   for (const Case& c : cases) {
-    Reply reply = handle_request(service, parsed(c.request), CountingSink{&sink_calls});
+    Reply reply = handle_request(service, parsed(c.request), counting_sink(&sink_calls));
     ASSERT_FALSE(reply.ok()) << c.request;
     EXPECT_EQ(reply.error(), c.message) << c.request;
     EXPECT_FALSE(service.engine.has_value()) << c.request;
@@ -88,7 +95,7 @@ TEST(Info, ListsTheBackendRateAndSortedVoices) {
   Service service{CORVANE_STANDIN, std::nullopt};
   int sink_calls = 0;
   Reply reply =
-      handle_request(service, parsed(R"({"cmd":"info","id":5})"), CountingSink{&sink_calls});
+      handle_request(service, parsed(R"({"cmd":"info","id":5})"), counting_sink(&sink_calls));
   ASSERT_TRUE(reply.ok()) << reply.error();
   EXPECT_EQ(json::write_compact(*reply), STANDIN_INFO);
   EXPECT_EQ(sink_calls, 0);
@@ -128,7 +135,7 @@ TEST(EnsureEngine, RetriesAfterAFailedLoad) {
   fs::rename(model, kept);
   Service service{data.path(), std::nullopt};
 
-  Reply missing = handle_request(service, parsed(R"({"cmd":"info"})"), discard_reply);
+  Reply missing = handle_request(service, parsed(R"({"cmd":"info"})"), ReplySink{discard_reply});
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error(), "The voice model isn't installed (" + model.string() +
                                  " is missing). Add it on Corvane's set-up page.");

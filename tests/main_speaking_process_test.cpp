@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -691,6 +692,70 @@ TEST(SayRequest, OutIsForTheWholeSayOnly) {
   EXPECT_TRUE(member(member(lines[1], "part"), "wav").is_string());
   EXPECT_EQ(json::write_compact(lines[2]), R"({"guessed":[],"id":2,"ok":true,"parts":1})");
   EXPECT_FALSE(fs::exists(streamed));
+}
+
+// ---- a host that has gone ----------------------------------------------------
+
+std::string file_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+// The host reads up to a point, then closes its end of the output, as it
+// does when it quits or crashes, and sends one more request before closing
+// the input. The long "say" stops early instead of rendering for nobody; the
+// loop still reads the next request, and a "say" with "out" still writes its
+// whole file. Each is timed against the same session read to the end.
+TEST(HostGone, ASayForNobodyStopsBeforeItsNextChunk) {
+  DataFolder scratch;
+  std::string text;
+  for (int i = 0; i < 400; ++i) text += "The quick brown fox jumps over the lazy dog. ";
+  const auto say_to_file = [&](const std::string& name) {
+    std::string path;
+    json::append_string_literal(path, (scratch / name.c_str()).string());
+    return R"({"cmd":"say","id":2,"text":"One. Two. Three.","out":)" + path + "}\n";
+  };
+  struct Case {
+    const char* what;
+    std::string request;
+    int lines_read;  // before the output is closed, the ready line included
+  };
+  const Case cases[] = {
+      {"streamed", R"({"cmd":"say","id":1,"stream":true,"text":")" + text + "\"}\n", 2},
+      {"whole", R"({"cmd":"say","id":1,"text":")" + text + "\"}\n", 1},
+  };
+  using Clock = std::chrono::steady_clock;
+  for (const Case& c : cases) {
+    const std::string full_file = std::string(c.what) + "-full.wav";
+    const Clock::time_point full_start = Clock::now();
+    const Finished full = process::run_program({"serve", "--data", CORVANE_STANDIN},
+                                               c.request + say_to_file(full_file));
+    const Clock::duration full_time = Clock::now() - full_start;
+    ASSERT_EQ(full.status, 0) << c.what;
+    EXPECT_NE(full.out.find(R"("id":2,"ok":true)"), std::string::npos) << c.what;
+
+    const std::string gone_file = std::string(c.what) + "-gone.wav";
+    const Clock::time_point gone_start = Clock::now();
+    process::Child child({"serve", "--data", CORVANE_STANDIN});
+    EXPECT_EQ(child.read_line(), READY) << c.what;
+    ASSERT_TRUE(child.write(c.request)) << c.what;
+    for (int i = 1; i < c.lines_read; ++i) {
+      const std::optional<std::string> part = child.read_line();
+      ASSERT_TRUE(part.has_value()) << c.what;
+      EXPECT_EQ(json::write_compact(member(member(parsed(*part), "part"), "index")), "0");
+    }
+    child.close_output();
+    const Finished gone = child.finish(say_to_file(gone_file));
+    const Clock::duration gone_time = Clock::now() - gone_start;
+    EXPECT_EQ(gone.status, 0) << c.what;
+    EXPECT_EQ(gone.err, "") << c.what;
+    EXPECT_LT(gone_time * 4, full_time)
+        << c.what << ": " << std::chrono::duration<double>(gone_time).count() << " s against "
+        << std::chrono::duration<double>(full_time).count() << " s read to the end";
+    const std::string written = file_bytes((scratch / gone_file.c_str()).string());
+    EXPECT_GT(written.size(), 44u) << c.what;
+    EXPECT_EQ(written, file_bytes((scratch / full_file.c_str()).string())) << c.what;
+  }
 }
 
 }  // namespace

@@ -73,10 +73,11 @@ TEST(StreamParts, EachPartIsDeliveredBeforeTheNextChunkIsSynthesized) {
   CountingBackend backend;
   std::vector<int> calls_seen;
   std::vector<json::Value> lines;
-  const ReplySink sink = [&](const json::Value& line) {
+  const ReplySink sink{[&](const json::Value& line) {
     calls_seen.push_back(backend.calls);
     lines.push_back(line);
-  };
+    return true;
+  }};
   const Reply reply = stream_parts(backend, three_chunks(), {{"af_heart", 1.0f}}, {},
                                    json::Value("r1"), json::Array{}, sink);
   ASSERT_TRUE(reply.ok());
@@ -97,11 +98,28 @@ TEST(StreamParts, AFailureKeepsThePartsAlreadyDelivered) {
   backend.fail_at = 1;
   int delivered = 0;
   const Reply reply = stream_parts(backend, three_chunks(), {}, {}, json::Value(), json::Array{},
-                                   [&](const json::Value&) { ++delivered; });
+                                   ReplySink{[&](const json::Value&) {
+                                     ++delivered;
+                                     return true;
+                                   }});
   ASSERT_FALSE(reply.ok());
   EXPECT_EQ(reply.error(), "synthesis failed");
   EXPECT_EQ(delivered, 1);
   EXPECT_EQ(backend.calls, 2);
+}
+
+TEST(StreamParts, APartNobodyCanReceiveEndsTheStreamBeforeTheNextChunk) {
+  CountingBackend backend;
+  int delivered = 0;
+  const Reply reply = stream_parts(backend, three_chunks(), {{"af_heart", 1.0f}}, {}, json::Value(),
+                                   json::Array{}, ReplySink{[&](const json::Value&) {
+                                     ++delivered;
+                                     return false;
+                                   }});
+  ASSERT_FALSE(reply.ok());
+  EXPECT_EQ(reply.error(), READER_GONE_MESSAGE);
+  EXPECT_EQ(delivered, 1);
+  EXPECT_EQ(backend.calls, 1);
 }
 
 }  // namespace

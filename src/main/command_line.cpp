@@ -84,7 +84,7 @@ int run_say(Service& service, json::Object request) {
     print_message(NOT_UTF8_MESSAGE);
     return EXIT_USAGE;
   }
-  Reply reply = handle_request(service, json::Value(std::move(request)), discard_reply);
+  Reply reply = handle_request(service, json::Value(std::move(request)), ReplySink{discard_reply});
   if (!reply) return print_message(reply.error());
   return print_document(say_summary(*reply));
 }
@@ -95,7 +95,7 @@ int run_phonemes(Service& service, json::Object request) {
     print_message(NOT_UTF8_MESSAGE);
     return EXIT_USAGE;
   }
-  Reply reply = handle_request(service, json::Value(std::move(request)), discard_reply);
+  Reply reply = handle_request(service, json::Value(std::move(request)), ReplySink{discard_reply});
   if (!reply) return print_message(reply.error());
   return print_document(*reply);
 }
@@ -152,7 +152,7 @@ json::Object request_from_args(const std::vector<std::string>& args) {
   return request;
 }
 
-void discard_reply(const json::Value&) {}
+bool discard_reply(const json::Value&) { return true; }
 
 json::Object say_summary(const json::Object& reply) {
   json::Object summary;

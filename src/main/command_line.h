@@ -27,8 +27,9 @@ std::vector<std::string> positional_words(const std::vector<std::string>& args);
 // The one request of `say` and `phonemes`, without "cmd".
 json::Object request_from_args(const std::vector<std::string>& args);
 
-// The reply sink of the command line, which never streams.
-void discard_reply(const json::Value& value);
+// What the command line does with a streamed part: it never streams, so it
+// drops the line and asks for more.
+bool discard_reply(const json::Value& value);
 
 // What `say` prints of its reply: "duration", "file" and "guessed".
 json::Object say_summary(const json::Object& reply);

@@ -1,5 +1,7 @@
 #include "main/serve.h"
 
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,47 +16,79 @@ namespace {
 constexpr int STDIN = 0;
 constexpr int STDOUT = 1;
 constexpr std::size_t READ_SIZE = 1 << 16;
+// A buffer grown past this by a long line is given back once the line is
+// done, so the process returns to its usual size.
+constexpr std::size_t LONG_LINE = 1 << 20;
+
+// Written without building a value, so even a process short of memory
+// announces itself.
+constexpr std::string_view READY_LINE = "{\"ready\":true}\n";
 
 // Lines of standard input, of any length, read through one buffer.
 class LineReader {
  public:
+  enum class Read {
+    Line,     // a line is in hand
+    TooLong,  // a line that could not be held has been skipped
+    End,      // the end of input or a failed read
+  };
+
   explicit LineReader(int fd) : fd_(fd) {}
 
-  // The next line without its line feed (and the carriage return before it);
-  // false at the end of input or after a failed read.
-  bool next(std::string& line) {
+  // The next line without its line feed (and the carriage return before it),
+  // valid until the next call. A line that does not fit in memory is dropped
+  // up to its line feed and reported as too long.
+  Read next(std::string_view& line) {
+    give_back_long_buffer();
     for (;;) {
       const std::size_t feed = buffer_.find('\n', scanned_);
       if (feed != std::string::npos) {
-        std::size_t end = feed;
-        if (end > start_ && buffer_[end - 1] == '\r') --end;
-        line.assign(buffer_, start_, end - start_);
+        const std::size_t start = start_;
         start_ = scanned_ = feed + 1;
-        return true;
+        if (skipping_) {
+          skipping_ = false;
+          return Read::TooLong;
+        }
+        std::size_t end = feed;
+        if (end > start && buffer_[end - 1] == '\r') --end;
+        line = std::string_view(buffer_).substr(start, end - start);
+        return Read::Line;
       }
       scanned_ = buffer_.size();
-      if (state_ == State::Failed) return false;
+      // The part of a line too long to hold is dropped as it comes.
+      if (skipping_) start_ = scanned_;
+      if (state_ == State::Failed) return Read::End;
       if (state_ == State::Ended) {
+        if (skipping_) {
+          skipping_ = false;
+          return Read::TooLong;
+        }
         // The bytes after the last line feed form a last line.
-        if (start_ == buffer_.size()) return false;
-        line.assign(buffer_, start_, std::string::npos);
+        if (start_ == buffer_.size()) return Read::End;
+        line = std::string_view(buffer_).substr(start_);
         start_ = scanned_ = buffer_.size();
-        return true;
+        return Read::Line;
       }
-      fill();
+      if (!fill()) {
+        std::string().swap(buffer_);
+        start_ = scanned_ = 0;
+        skipping_ = true;
+      }
     }
   }
 
  private:
   enum class State { Reading, Ended, Failed };
 
-  void fill() {
+  // Reads more input onto the line in hand; false when the buffer cannot
+  // grow to take it.
+  bool fill() {
     // Drop the lines already handed out so the buffer holds one line at most.
     buffer_.erase(0, start_);
     scanned_ -= start_;
     start_ = 0;
     const std::size_t old_size = buffer_.size();
-    buffer_.resize(old_size + READ_SIZE);
+    if (ran_out_of_memory([&] { buffer_.resize(old_size + READ_SIZE); })) return false;
     ssize_t got;
     int error = 0;
     do {
@@ -67,13 +101,83 @@ class LineReader {
     } else if (got < 0) {
       state_ = State::Failed;
     }
+    return true;
+  }
+
+  // After a long line only the bytes not yet handed out are kept, in a
+  // buffer of their own size; should even that not fit, the old one stays.
+  void give_back_long_buffer() {
+    if (buffer_.capacity() <= LONG_LINE) return;
+    (void)ran_out_of_memory([&] {
+      std::string rest(buffer_, start_);
+      buffer_.swap(rest);
+      scanned_ -= start_;
+      start_ = 0;
+    });
   }
 
   int fd_;
   std::string buffer_;
   std::size_t start_ = 0;    // first byte not yet handed out
   std::size_t scanned_ = 0;  // bytes before this hold no line feed
+  bool skipping_ = false;    // dropping the rest of a line too long to hold
   State state_ = State::Reading;
+};
+
+// Whether a write failed because nobody reads the output any more: the
+// broken-pipe signal is ignored, so that is EPIPE.
+enum class Written { Yes, Failed, ReaderGone };
+
+Written write_line(const json::Value& value) {
+  // One write(2) per line goes straight to the descriptor: nothing is left in
+  // a buffer.
+  std::string line = json::write_compact(value);
+  line += '\n';
+  errno = 0;
+  if (write_fully(STDOUT, line)) return Written::Yes;
+  return errno == EPIPE ? Written::ReaderGone : Written::Failed;
+}
+
+// Whether standard output is a pipe or socket whose reader has gone. Other
+// outputs (files, terminals) never count as gone.
+bool reader_has_gone(bool output_is_pipe) {
+  if (!output_is_pipe) return false;
+  pollfd output{STDOUT, POLLOUT, 0};
+  int ready;
+  do {
+    ready = ::poll(&output, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  // Linux reports a pipe without reader as an error, macOS as a hang-up.
+  return ready > 0 && (output.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+bool is_pipe_or_socket(int fd) {
+  struct stat info {};
+  return ::fstat(fd, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode));
+}
+
+// The sink of one request: it writes each part line, and remembers once it
+// learns that the reader has gone, so that the loop writes no reply either.
+class RequestLines {
+ public:
+  explicit RequestLines(bool output_is_pipe) : output_is_pipe_(output_is_pipe) {}
+
+  ReplySink sink() {
+    return ReplySink{[this](const json::Value& line) {
+                       if (write_line(line) == Written::ReaderGone) gone_ = true;
+                       return !gone_;
+                     },
+                     [this] {
+                       if (!gone_) gone_ = reader_has_gone(output_is_pipe_);
+                       return gone_;
+                     }};
+  }
+
+  bool reader_gone() const { return gone_; }
+
+ private:
+  bool output_is_pipe_;
+  bool gone_ = false;
 };
 
 bool is_quit(const json::Value& request) {
@@ -86,7 +190,7 @@ bool is_quit(const json::Value& request) {
 // failure that leaves this function has released all of them. `id` receives
 // a copy of the request's "id" as soon as the request is read, for the reply
 // to such a failure.
-bool answer_line(Service& service, const std::string& line, json::Value& id) {
+bool answer_line(Service& service, std::string_view line, bool output_is_pipe, json::Value& id) {
   Result<json::Value> request = json::parse(line);
   if (!request) {
     write_reply_line(parse_error_reply(request.error()));
@@ -94,7 +198,10 @@ bool answer_line(Service& service, const std::string& line, json::Value& id) {
   }
   if (is_quit(*request)) return false;
   if (const json::Value* member = request->find("id")) id = *member;
-  write_reply_line(reply_envelope(handle_request(service, *request, write_reply_line), id));
+  RequestLines lines(output_is_pipe);
+  Reply reply = handle_request(service, *request, lines.sink());
+  // A request that stopped for a reader that has gone has nobody to answer.
+  if (!lines.reader_gone()) write_reply_line(reply_envelope(std::move(reply), id));
   return true;
 }
 
@@ -121,14 +228,7 @@ bool write_fully(int fd, std::string_view bytes) {
   return true;
 }
 
-void write_reply_line(const json::Value& value) {
-  // One write(2) per line goes straight to the descriptor: nothing is left in
-  // a buffer, and a closed pipe is a failed write (the broken-pipe signal is
-  // ignored), which is dropped.
-  std::string line = json::write_compact(value);
-  line += '\n';
-  write_fully(STDOUT, line);
-}
+void write_reply_line(const json::Value& value) { (void)write_line(value); }
 
 json::Object reply_envelope(Reply result, const json::Value& id) {
   if (result) {
@@ -152,20 +252,26 @@ json::Object parse_error_reply(const std::string& description) {
 }
 
 void serve(Service& service) {
-  json::Object ready;
-  ready.set("ready", true);
-  write_reply_line(ready);
+  write_fully(STDOUT, READY_LINE);
+  const bool output_is_pipe = is_pipe_or_socket(STDOUT);
 
   LineReader input(STDIN);
-  std::string line;
-  while (input.next(line)) {
+  std::string_view line;
+  for (;;) {
+    const LineReader::Read read = input.next(line);
+    if (read == LineReader::Read::End) return;
+    json::Value id;
+    if (read == LineReader::Read::TooLong) {
+      // Its id, if it had one, was never read.
+      write_no_memory_reply(id);
+      continue;
+    }
     if (!text::is_valid_utf8(line)) return;
     if (text::is_blank(line)) continue;
     // Running out of memory ends only the request whose line this is: the
     // engine and its loaded model stay for the next line.
-    json::Value id;
     bool goes_on = true;
-    if (ran_out_of_memory([&] { goes_on = answer_line(service, line, id); })) {
+    if (ran_out_of_memory([&] { goes_on = answer_line(service, line, output_is_pipe, id); })) {
       write_no_memory_reply(id);
     }
     if (!goes_on) return;

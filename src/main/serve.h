@@ -11,8 +11,10 @@
 namespace corvane::app {
 
 // Answers requests from standard input until its end, a failed read, a line
-// that is not UTF-8, or "quit". A request that runs out of memory is answered
-// with NO_MEMORY_MESSAGE, and the loop goes on.
+// that is not UTF-8, or "quit". A request that runs out of memory, and a line
+// too long to hold (whose id is never read), is answered with
+// NO_MEMORY_MESSAGE, and the loop goes on. A "say" whose only product is
+// lines stops once nobody reads them, and gets no reply.
 void serve(Service& service);
 
 // One compact JSON line on standard output, flushed; a failed write is

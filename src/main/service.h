@@ -34,9 +34,15 @@ struct Service {
   std::optional<Engine> engine;
 };
 
-// Receives each streamed part of a request, on the request's own thread,
-// before the request returns.
-using ReplySink = std::function<void(const json::Value&)>;
+// Where a request's lines go while it runs. `deliver` takes each streamed
+// part, on the request's own thread, before the request returns, and answers
+// false when the line could reach nobody because its reader has gone.
+// `reader_gone` tells, cheaply, whether the reader is already known to have
+// gone, so that work whose only product is lines can stop.
+struct ReplySink {
+  std::function<bool(const json::Value&)> deliver;
+  std::function<bool()> reader_gone = [] { return false; };
+};
 
 // A reply object (without "id" and "ok"), or the message for the end user.
 using Reply = Result<json::Object>;
@@ -56,6 +62,10 @@ inline constexpr std::string_view BACKEND_NAME = "Kokoro-82M v1.0, 8-bit";
 // the serve loop and the command line give it once the request's memory is
 // released.
 inline constexpr std::string_view NO_MEMORY_MESSAGE = "There isn't enough memory for this request.";
+
+// What a request gives when it stops because nobody reads its lines any
+// more; the serve loop writes no reply then, so it reaches nobody.
+inline constexpr std::string_view READER_GONE_MESSAGE = "Nobody reads the replies any more.";
 
 // Runs `work`; true when it ran out of memory, by then having released all it
 // held. A container asked for more than it can ever hold is the same request

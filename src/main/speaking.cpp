@@ -56,17 +56,22 @@ json::Value request_id(const json::Value& request) {
 }
 
 Reply say_whole(Engine& engine, const RequestValues& values, SpeedAndPitch sp,
-                const std::vector<frontend::Chunk>& chunks, json::Value guessed) {
+                const std::vector<frontend::Chunk>& chunks, json::Value guessed,
+                const ReplySink& sink) {
+  const std::optional<std::string> path = out_path(values.request);
   Said total;
   double gap = 0.0;
   for (const frontend::Chunk& chunk : chunks) {
+    // Without a file the reply line is the only product: once nobody can
+    // read it, the rest of the text is not worth rendering.
+    if (!path && sink.reader_gone()) return fail(std::string(READER_GONE_MESSAGE));
     Result<Said> said = render_chunk(*engine.kokoro, chunk, values.voice, sp.speed, sp.pitch);
     if (!said) return said.failure();
     total.append(std::move(*said), gap);
     gap = static_cast<double>(chunk.pause);
   }
   if (total.sound.rate == 0) total.sound.rate = kokoro::SAMPLE_RATE;
-  Result<json::Object> reply = sound_json(total, out_path(values.request));
+  Result<json::Object> reply = sound_json(total, path);
   if (!reply) return reply.failure();
   reply->set("guessed", std::move(guessed));
   return reply;
@@ -90,8 +95,8 @@ Reply stream_parts(VoiceBackend& backend, const std::vector<frontend::Chunk>& ch
     line.set("id", id);
     line.set("part", std::move(*part));
     // Delivered before the next chunk is synthesized; only one chunk's sound
-    // is held at a time.
-    sink(json::Value(std::move(line)));
+    // is held at a time. A part nobody can receive ends the stream.
+    if (!sink.deliver(json::Value(std::move(line)))) return fail(std::string(READER_GONE_MESSAGE));
   }
   json::Object reply;
   reply.set("parts", chunks.size());
@@ -140,7 +145,7 @@ Reply say(Service& service, const RequestValues& values, const ReplySink& sink) 
     return stream_parts(*(*engine)->kokoro, *chunks, values.voice, sp, request_id(values.request),
                         std::move(guessed), sink);
   }
-  return say_whole(**engine, values, sp, *chunks, std::move(guessed));
+  return say_whole(**engine, values, sp, *chunks, std::move(guessed), sink);
 }
 
 Reply render(Service& service, const RequestValues& values, const ReplySink&) {
