@@ -529,8 +529,9 @@ TEST(OutOfMemory, EndsOnlyThatRequest) {
        0},
       {"a long line answered, then its memory given back",
        {"serve", "--data", CORVANE_STANDIN},
-       // It fits, but its buffer, if kept, would leave the model too little
-       // room. Not an object, so that reading it takes no memory of its own.
+       // It fits, but kept in memory after its answer, with a copy of it,
+       // it would leave the model too little room. Not an object, so that
+       // reading it takes no memory of its own.
        [] {
          return std::string(ADDRESS_SPACE / 10 * 4, ' ') + "\"x\"\n{\"cmd\":\"info\",\"id\":2}\n";
        },

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <string_view>
 
+#include "main/line_reader.h"
 #include "platform/text.h"
 
 namespace corvane::app {
@@ -15,114 +16,10 @@ namespace {
 
 constexpr int STDIN = 0;
 constexpr int STDOUT = 1;
-constexpr std::size_t READ_SIZE = 1 << 16;
-// A buffer grown past this by a long line is given back once the line is
-// done, so the process returns to its usual size.
-constexpr std::size_t LONG_LINE = 1 << 20;
 
 // Written without building a value, so even a process short of memory
 // announces itself.
 constexpr std::string_view READY_LINE = "{\"ready\":true}\n";
-
-// Lines of standard input, of any length, read through one buffer.
-class LineReader {
- public:
-  enum class Read {
-    Line,     // a line is in hand
-    TooLong,  // a line that could not be held has been skipped
-    End,      // the end of input or a failed read
-  };
-
-  explicit LineReader(int fd) : fd_(fd) {}
-
-  // The next line without its line feed (and the carriage return before it),
-  // valid until the next call. A line that does not fit in memory is dropped
-  // up to its line feed and reported as too long.
-  Read next(std::string_view& line) {
-    give_back_long_buffer();
-    for (;;) {
-      const std::size_t feed = buffer_.find('\n', scanned_);
-      if (feed != std::string::npos) {
-        const std::size_t start = start_;
-        start_ = scanned_ = feed + 1;
-        if (skipping_) {
-          skipping_ = false;
-          return Read::TooLong;
-        }
-        std::size_t end = feed;
-        if (end > start && buffer_[end - 1] == '\r') --end;
-        line = std::string_view(buffer_).substr(start, end - start);
-        return Read::Line;
-      }
-      scanned_ = buffer_.size();
-      // The part of a line too long to hold is dropped as it comes.
-      if (skipping_) start_ = scanned_;
-      if (state_ == State::Failed) return Read::End;
-      if (state_ == State::Ended) {
-        if (skipping_) {
-          skipping_ = false;
-          return Read::TooLong;
-        }
-        // The bytes after the last line feed form a last line.
-        if (start_ == buffer_.size()) return Read::End;
-        line = std::string_view(buffer_).substr(start_);
-        start_ = scanned_ = buffer_.size();
-        return Read::Line;
-      }
-      if (!fill()) {
-        std::string().swap(buffer_);
-        start_ = scanned_ = 0;
-        skipping_ = true;
-      }
-    }
-  }
-
- private:
-  enum class State { Reading, Ended, Failed };
-
-  // Reads more input onto the line in hand; false when the buffer cannot
-  // grow to take it.
-  bool fill() {
-    // Drop the lines already handed out so the buffer holds one line at most.
-    buffer_.erase(0, start_);
-    scanned_ -= start_;
-    start_ = 0;
-    const std::size_t old_size = buffer_.size();
-    if (ran_out_of_memory([&] { buffer_.resize(old_size + READ_SIZE); })) return false;
-    ssize_t got;
-    int error = 0;
-    do {
-      got = ::read(fd_, buffer_.data() + old_size, READ_SIZE);
-      error = got < 0 ? errno : 0;
-    } while (error == EINTR);
-    buffer_.resize(old_size + (got > 0 ? static_cast<std::size_t>(got) : 0));
-    if (got == 0 || error == EBADF) {
-      state_ = State::Ended;  // a standard input that is not open has nothing to read
-    } else if (got < 0) {
-      state_ = State::Failed;
-    }
-    return true;
-  }
-
-  // After a long line only the bytes not yet handed out are kept, in a
-  // buffer of their own size; should even that not fit, the old one stays.
-  void give_back_long_buffer() {
-    if (buffer_.capacity() <= LONG_LINE) return;
-    (void)ran_out_of_memory([&] {
-      std::string rest(buffer_, start_);
-      buffer_.swap(rest);
-      scanned_ -= start_;
-      start_ = 0;
-    });
-  }
-
-  int fd_;
-  std::string buffer_;
-  std::size_t start_ = 0;    // first byte not yet handed out
-  std::size_t scanned_ = 0;  // bytes before this hold no line feed
-  bool skipping_ = false;    // dropping the rest of a line too long to hold
-  State state_ = State::Reading;
-};
 
 // Whether a write failed because nobody reads the output any more: the
 // broken-pipe signal is ignored, so that is EPIPE.
@@ -163,19 +60,29 @@ class RequestLines {
   explicit RequestLines(bool output_is_pipe) : output_is_pipe_(output_is_pipe) {}
 
   ReplySink sink() {
-    return ReplySink{[this](const json::Value& line) {
-                       if (write_line(line) == Written::ReaderGone) gone_ = true;
-                       return !gone_;
-                     },
-                     [this] {
-                       if (!gone_) gone_ = reader_has_gone(output_is_pipe_);
-                       return gone_;
-                     }};
+    return ReplySink{[this](const json::Value& line) { return deliver(line); },
+                     [this] { return check_reader(); }};
   }
 
   bool reader_gone() const { return gone_; }
 
  private:
+  bool deliver(const json::Value& line) {
+    const Written written = write_line(line);
+    // A socket may report a reader that has gone otherwise than as a broken
+    // pipe; the poll tells.
+    if (written == Written::ReaderGone ||
+        (written == Written::Failed && reader_has_gone(output_is_pipe_))) {
+      gone_ = true;
+    }
+    return !gone_;
+  }
+
+  bool check_reader() {
+    if (!gone_) gone_ = reader_has_gone(output_is_pipe_);
+    return gone_;
+  }
+
   bool output_is_pipe_;
   bool gone_ = false;
 };
