@@ -153,15 +153,20 @@ std::vector<Timed> timings(const json::Value& reply, const char* key, const char
   return out;
 }
 
+// The whole content of a file; empty when it cannot be read.
+std::string file_bytes(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
 // The stand-in model gives each token (2 + id mod 6) / speed frames of 600
 // samples and each of the two pads 1.5 frames; characters outside the
 // vocabulary take no token.
 std::size_t standin_samples(std::string_view phonemes) {
   static const json::Value vocab = [] {
-    std::ifstream file(std::string(CORVANE_STANDIN) + "/tokenizer.json", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(file)),
-                           std::istreambuf_iterator<char>());
-    return *parsed(text).find("model")->find("vocab");
+    return *parsed(file_bytes(std::string(CORVANE_STANDIN) + "/tokenizer.json"))
+                .find("model")
+                ->find("vocab");
   }();
   double frames = 0;
   bool any = false;
@@ -414,10 +419,7 @@ TEST(Render, WritesTheFileNamedByOut) {
   EXPECT_EQ(keys_of(lines[1]), (std::vector<std::string>{"duration", "file", "id", "ok", "pause",
                                                          "phonemes", "words"}));
   EXPECT_EQ(member(lines[1], "file").as_string(), path);
-  std::ifstream file(path, std::ios::binary);
-  const std::string written((std::istreambuf_iterator<char>(file)),
-                            std::istreambuf_iterator<char>());
-  EXPECT_EQ(written, base64_decoded(member(lines[0], "wav").as_string()));
+  EXPECT_EQ(file_bytes(path), base64_decoded(member(lines[0], "wav").as_string()));
 }
 
 TEST(Render, AnUnreadableChunkIsReportedBeforeTheModelLoads) {
@@ -667,9 +669,7 @@ TEST(SayCommand, WritesTheFileOrSaysWhyItCouldNot) {
   EXPECT_EQ(member(printed, "file").as_string(), written);
   EXPECT_EQ(json::write_compact(member(printed, "guessed")),
             R"([{"phonemes":"zˈɔɹk","word":"zork"}])");
-  std::ifstream file(written, std::ios::binary);
-  const std::string wav((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  const std::size_t samples = wav_samples(wav).size();
+  const std::size_t samples = wav_samples(file_bytes(written)).size();
   EXPECT_EQ(samples, standin_samples("zˈɔɹk"));
   EXPECT_EQ(member(printed, "duration").number(), milliseconds(double(samples) / RATE));
 }
@@ -695,11 +695,6 @@ TEST(SayRequest, OutIsForTheWholeSayOnly) {
 }
 
 // ---- a host that has gone ----------------------------------------------------
-
-std::string file_bytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-}
 
 // The host reads up to a point, then closes its end of the output, as it
 // does when it quits or crashes, and sends one more request before closing

@@ -472,11 +472,7 @@ std::optional<std::string> with_hyphen_minus(std::string_view core) {
   if (!starts_with_digit(rest) && !(rest.starts_with('.') && starts_with_digit(rest.substr(1)))) {
     return std::nullopt;
   }
-  std::string hyphenated;
-  hyphenated.reserve(1 + rest.size());
-  hyphenated += '-';
-  hyphenated += rest;
-  return hyphenated;
+  return std::string("-").append(rest);
 }
 
 }  // namespace

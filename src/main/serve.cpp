@@ -21,18 +21,13 @@ constexpr int STDOUT = 1;
 // announces itself.
 constexpr std::string_view READY_LINE = "{\"ready\":true}\n";
 
-// Whether a write failed because nobody reads the output any more: the
-// broken-pipe signal is ignored, so that is EPIPE.
-enum class Written { Yes, Failed, ReaderGone };
-
-Written write_line(const json::Value& value) {
-  // One write(2) per line goes straight to the descriptor: nothing is left in
-  // a buffer.
+// One write(2) per line goes straight to the descriptor: nothing is left in
+// a buffer. False when the line was not written; errno then tells why.
+bool write_line(const json::Value& value) {
   std::string line = json::write_compact(value);
   line += '\n';
   errno = 0;
-  if (write_fully(STDOUT, line)) return Written::Yes;
-  return errno == EPIPE ? Written::ReaderGone : Written::Failed;
+  return write_fully(STDOUT, line);
 }
 
 // Whether standard output is a pipe or socket whose reader has gone. Other
@@ -68,13 +63,9 @@ class RequestLines {
 
  private:
   bool deliver(const json::Value& line) {
-    const Written written = write_line(line);
-    // A socket may report a reader that has gone otherwise than as a broken
-    // pipe; the poll tells.
-    if (written == Written::ReaderGone ||
-        (written == Written::Failed && reader_has_gone(output_is_pipe_))) {
-      gone_ = true;
-    }
+    // The broken-pipe signal is ignored, so a gone reader is EPIPE; a socket
+    // may report it otherwise, which the poll tells.
+    if (!write_line(line) && (errno == EPIPE || reader_has_gone(output_is_pipe_))) gone_ = true;
     return !gone_;
   }
 
