@@ -75,7 +75,11 @@ TEST(FrontendNormalise, Addresses) {
   const Case cases[] = {
       {"https://www.example.com/", nullptr, "~WWW dot example dot com"},
       {"HTTPS://Example.COM//", nullptr, "example dot com"},
-      {"www.mp3.com", nullptr, "~WWW dot mp3 dot com"},
+      // The letter-to-sound rules have no reading for digits.
+      {"www.mp3.com", nullptr, "~WWW dot ~mp three dot com"},
+      {"asdf123@abc.com", nullptr, "asdf one hundred twenty three at abc dot com"},
+      {"http://example.com/x2y", nullptr, "example dot com slash ~x two ~y"},
+      {"a1,000b@x.org", nullptr, "~a one thousand ~b at x dot org"},
       {"john@mail.example.org", nullptr, "john at mail dot example dot org"},
       {"http://example.com:8080/a_b", nullptr,
        "example dot com colon eight thousand eighty slash a underscore b"},
@@ -94,7 +98,13 @@ TEST(FrontendNormalise, Money) {
       {"$0.01", nullptr, "one cent"},
       {"$0", nullptr, "zero dollars"},
       {"$0.00", nullptr, "zero dollars"},
-      {"$5.999", nullptr, "five dollars ninety nine"},
+      // Places past the cents are said when they are not all zeros.
+      {"$5.999", nullptr, "five point nine nine nine dollars"},
+      {"$0.002", nullptr, "zero point zero zero two dollars"},
+      {"$1.0001", nullptr, "one point zero zero zero one dollars"},
+      {"$1,000.125", nullptr, "one thousand point one two five dollars"},
+      {"$5.500", nullptr, "five dollars fifty"},
+      {"$0.000", nullptr, "zero dollars"},
       {"$5.5", nullptr, "five dollars fifty"},
       {"$5.05", nullptr, "five dollars five"},
       {"\u00a5100", nullptr, "one hundred yen"},
@@ -111,15 +121,43 @@ TEST(FrontendNormalise, Money) {
       {"$5bn", nullptr, "five billion dollars"},
       {"$5million", nullptr, "five million dollars"},
       {"\u20ac2.5m", nullptr, "two point five million euros"},
-      // A minus sign, or a value beyond 64 bits, reads as 0 rather than
-      // wrapping around.
-      {"$-5", nullptr, "zero dollars"},
+      {"$5B", nullptr, "five billion dollars"},
+      {"$5b", nullptr, "five billion dollars"},
+      {"\u00a31tn", nullptr, "one trillion pounds"},
+      {"$2trillion", nullptr, "two trillion dollars"},
+      {"$5thousand", nullptr, "five thousand dollars"},
+      // A value beyond 64 bits reads as 0 rather than wrapping around.
       {"$18446744073709551615", nullptr,
        "eighteen million four hundred forty six thousand seven hundred forty four trillion "
        "seventy three billion seven hundred nine million five hundred fifty one thousand six "
        "hundred fifteen dollars"},
       {"$18446744073709551617", nullptr, "zero dollars"},
       {"$abc", nullptr, "abc"},
+  };
+  check(cases);
+}
+
+// A sign before the symbol or before the amount is said, whatever the
+// reading of the amount.
+TEST(FrontendNormalise, SignedMoney) {
+  const Case cases[] = {
+      {"-$5", nullptr, "minus five dollars"},
+      {"\u2212$5", nullptr, "minus five dollars"},
+      {"$-5", nullptr, "minus five dollars"},
+      {"$\u22125", nullptr, "minus five dollars"},
+      {"$\u22125.50", nullptr, "minus five dollars fifty"},
+      {"$-.5", nullptr, "minus fifty cents"},
+      {"-$1", nullptr, "minus one dollar"},
+      {"\u2212\u00a33m", nullptr, "minus three million pounds"},
+      {"-\u20ac2.5bn", nullptr, "minus two point five billion euros"},
+      {"$-5m", nullptr, "minus five million dollars"},
+      {"$\u22125m", nullptr, "minus five million dollars"},
+      {"-$0.002", nullptr, "minus zero point zero zero two dollars"},
+      {"$-0.002", nullptr, "minus zero point zero zero two dollars"},
+      // Not money: read as before.
+      {"-$abc", nullptr, "abc"},
+      {"$--5", nullptr, "five"},
+      {"--5", nullptr, "five"},
   };
   check(cases);
 }
@@ -154,6 +192,31 @@ TEST(FrontendNormalise, ClockTimes) {
   check(cases);
 }
 
+// A dot between hour and minutes reads as a colon where a clock suffix says
+// the number is a time.
+TEST(FrontendNormalise, ClockTimesWithADot) {
+  const Case cases[] = {
+      {"5.30", "pm", "five thirty < 0 >"},
+      {"1.59", "p.m.", "one fifty nine < 0 >"},
+      {"11.05", "AM,", "eleven oh five < 0 >"},
+      {"12.00", "PM", "twelve o'clock < 0 >"},
+      {"5.30pm", nullptr, "five thirty ~PM"},
+      {"5.30a.m", nullptr, "five thirty ~AM"},
+      {"01.30PM", nullptr, "one thirty ~PM"},
+      // Numbers still: no suffix, or no time on a twelve-hour clock.
+      {"5.30", nullptr, "five point three zero < 5.30 >"},
+      {"5.30", "kg", "five point three zero < 5.30 >"},
+      {"5.30", "pmx", "five point three zero < 5.30 >"},
+      {"3.75", "pm", "three point seven five < 3.75 >"},
+      {"13.30", "pm", "thirteen point three zero < 13.30 >"},
+      {"0.30", "pm", "zero point three zero < 0.30 >"},
+      {"5.3", "pm", "five point three < 5.3 >"},
+      {"123.45", "pm", "one hundred twenty three point four five < 123.45 >"},
+      {"3.75pm", nullptr, "three point seven five ~pm"},
+  };
+  check(cases);
+}
+
 TEST(FrontendNormalise, OrdinalsAndDecades) {
   const Case cases[] = {
       {"1st", nullptr, "first"},
@@ -173,6 +236,17 @@ TEST(FrontendNormalise, OrdinalsAndDecades) {
       {"00s", nullptr, "zeros"},
       {"10s", nullptr, "tens"},
       {"1985s", nullptr, "one thousand nine hundred eighty five seconds"},
+      // An apostrophe before the s, and typographic apostrophes before the
+      // digits.
+      {"1980's", nullptr, "nineteen eighties"},
+      {"1980\u2019s", nullptr, "nineteen eighties"},
+      {"80's", nullptr, "eighties"},
+      {"'80's", nullptr, "eighties"},
+      {"\u201980s", nullptr, "eighties"},
+      {"\u201980\u2019s", nullptr, "eighties"},
+      {"\u2019'90s", nullptr, "nineties"},
+      {"1985's", nullptr, "one thousand nine hundred eighty five ~s"},
+      {"80''s", nullptr, "eighty ~s"},
   };
   check(cases);
 }
@@ -229,11 +303,9 @@ TEST(FrontendNormalise, MinusSignElsewhere) {
       {"\u2212.", nullptr, ""},
       {"\u2212.x", nullptr, "x"},
       {"\u2212\u22125", nullptr, "five"},
-      {"\u2212$5", nullptr, "five"},
       {"\u2212\u00bd", nullptr, "\u00bd"},
       {"5\u22123", nullptr, "five three"},
       {"x\u22125", nullptr, "~x five"},
-      {"$\u22125", nullptr, "five"},
       {"\u20135", nullptr, "five"},
       {"\u20145", nullptr, "five"},
   };
@@ -253,6 +325,16 @@ TEST(FrontendNormalise, NumbersWithUnits) {
       {"1,000m", nullptr, "one thousand meters"},
       {"1984ms", nullptr, "one thousand nine hundred eighty four milliseconds"},
       {"5kgs", nullptr, "five kgs"},
+      // The number keeps its sign and its leading point.
+      {"-40\u00b0C", nullptr, "minus forty degrees Celsius"},
+      {"\u221240\u00b0C", nullptr, "minus forty degrees Celsius"},
+      {"-3\u00b0", nullptr, "minus three degrees"},
+      {".5kg", nullptr, "zero point five kilograms"},
+      {"-.5kg", nullptr, "minus zero point five kilograms"},
+      {"\u2212.5kg", nullptr, "minus zero point five kilograms"},
+      {"-5,000m", nullptr, "minus five thousand meters"},
+      {"-1kg", nullptr, "minus one kilograms"},
+      {".1,5s", nullptr, "zero point one five seconds"},
   };
   check(cases);
 }
@@ -313,6 +395,60 @@ TEST(FrontendNormalise, LettersWithDigits) {
   check(cases);
 }
 
+// A sign, a point, a thousands comma, an exponent, a hyphen between words,
+// an ordinal, a decade or a time of day in a word that mixes letters and
+// digits each keeps its meaning.
+TEST(FrontendNormalise, LettersWithDigitsKeepTheirNumbers) {
+  const Case cases[] = {
+      {"-3dB", nullptr, "minus three ~dB"},
+      {"-5-point", nullptr, "minus five point"},
+      {"-.5V", nullptr, "minus zero point five ~V"},
+      {"0.5V", nullptr, "zero point five ~V"},
+      {".5V", nullptr, "zero point five ~V"},
+      {"5,000mAh", nullptr, "five thousand mAh"},
+      {"1,234.5mAh", nullptr, "one thousand two hundred thirty four point five mAh"},
+      {"4.3BSD", nullptr, "four point three BSD"},
+      {"1.5-inch", nullptr, "one point five inch"},
+      {"1,000.V", nullptr, "one thousand ~V"},
+      {"1e-5", nullptr, "one ~e minus five"},
+      {"1.5e-3", nullptr, "one point five ~e minus three"},
+      {"2E\u22127", nullptr, "two ~E minus seven"},
+      {"10-year-old", nullptr, "ten year old"},
+      {"21st-century", nullptr, "twenty first century"},
+      {"mid-1980s", nullptr, "mid nineteen eighties"},
+      {"1960s-80s", nullptr, "nineteen sixties eighties"},
+      {"pre-1980's", nullptr, "pre nineteen eighties"},
+      {"5.30pm-6.30pm", nullptr, "five thirty ~PM six thirty ~PM"},
+      {"-5th", nullptr, "minus fifth"},
+  };
+  check(cases);
+}
+
+// Stretches that are not one number, and the words the readings above must
+// not touch, read as before.
+TEST(FrontendNormalise, LettersWithDigitsThatReadAsBefore) {
+  const Case cases[] = {
+      {"v2.5.1", nullptr, "~v two five one"},
+      {"x86_64", nullptr, "~x eighty six sixty four"},
+      {"i7-8700K", nullptr, "~i seven eight thousand seven hundred ~K"},
+      {"COVID-19", nullptr, "COVID nineteen"},
+      {"F-16", nullptr, "~F sixteen"},
+      {"GPT-4", nullptr, "GPT four"},
+      {"3-D", nullptr, "three ~D"},
+      {"2-in-1", nullptr, "two ~in one"},
+      {"a1,5b", nullptr, "~a one five ~b"},
+      {"a1,00,000b", nullptr, "~a one oh oh oh oh oh ~b"},
+      {"a1,0000b", nullptr, "~a one oh oh oh oh ~b"},
+      {"1.2.3a", nullptr, "one two three ~a"},
+      {"1e5", nullptr, "one ~e five"},
+      {"e-5x", nullptr, "~e five ~x"},
+      {"x-5e", nullptr, "~x five ~e"},
+      {"5:30pm-6:30pm", nullptr, "five thirty ~pm six thirty ~pm"},
+      {"$5m-$10m", nullptr, "five ~m ten ~m"},
+  };
+  check(cases);
+}
+
 TEST(FrontendNormalise, PlainAndHyphenatedWords) {
   const Case cases[] = {
       {"well-known", nullptr, "well known"},
@@ -348,6 +484,14 @@ TEST(FrontendNormalise, DigitsInPlainWords) {
       {"(1984)", "kg", "nineteen eighty four"},
       {"12:30-13:45", nullptr, "twelve thirty thirteen forty five"},
       {"1.2.3–beta", nullptr, "one two three beta"},
+      // Money and times of day between dashes keep their readings.
+      {"$250-$300", nullptr, "two hundred fifty dollars three hundred dollars"},
+      {"\u00a35\u2013\u00a310", nullptr, "five pounds ten pounds"},
+      {"--$5", nullptr, "five dollars"},
+      {"4:00-5:00", nullptr, "four o'clock five o'clock"},
+      {"9:05\u201310:15", nullptr, "nine oh five ten fifteen"},
+      {"5.30-6.30", nullptr, "five point three zero six point three zero"},
+      {"2024-01-15", nullptr, "twenty twenty four oh one fifteen"},
       // A run of another numeric character is spelled, as among letters.
       {"5½", nullptr, "five ~½"},
       // No ASCII digit: one word piece, whatever else it holds.

@@ -188,6 +188,28 @@ TEST(Prepare, MinusSignBeforeANumber) {
   }
 }
 
+// A number glued to a sign, a unit, a currency, a scale word, letters or a
+// hyphen is said as itself.
+TEST(Prepare, NumbersSaidAsThemselves) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"It was -40\u00b0C at night.", "It was minus forty degrees Celsius at night.|0.12"},
+      {"The stock fell \u2212$5 today.", "The stock fell minus five dollars today.|0.12"},
+      {"A fee of $0.002 per call.", "A fee of zero point zero zero two dollars per call.|0.12"},
+      {"At 1.59 p.m. we left.", "At one fifty nine pm we left.|0.12"},
+      {"A 5,000mAh battery.", "A five thousand mAh battery.|0.12"},
+      {"A tolerance of 1e-5 is fine.", "A tolerance of one e minus five is fine.|0.12"},
+      {"In the 1980's it rained.", "In the nineteen eighties it rained.|0.12"},
+      {"Mail asdf123@abc.com now.", "Mail asdf one hundred twenty three at abc dot com now.|0.12"},
+  };
+  for (auto [text, chunk] : cases) {
+    EXPECT_EQ(texts_and_pauses(text), std::vector<std::string>{chunk}) << text;
+  }
+  // The full stop after a scale word still ends the sentence.
+  EXPECT_EQ(texts_and_pauses("Revenue hit $2.5 million. Then it fell."),
+            (std::vector<std::string>{"Revenue hit two point five million dollars.|0.12",
+                                      "Then it fell.|0.12"}));
+}
+
 TEST(Prepare, AUnitKeepsItsSentenceEnd) {
   EXPECT_EQ(texts_and_pauses("It took 5 ms. Then it stopped."),
             (std::vector<std::string>{"It took five milliseconds.|0.12", "Then it stopped.|0.12"}));

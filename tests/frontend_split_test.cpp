@@ -129,6 +129,36 @@ TEST(SplitWords, UnitAfterNumberIsKept) {
   for (const Case& c : cases) EXPECT_EQ(render(split_text(c.text)), c.pieces) << c.text;
 }
 
+// A scale word after a money amount is read with it, as if glued on; its
+// marks and its closing star still apply after the amount.
+TEST(SplitWords, MoneyBeforeAScaleWord) {
+  const Case cases[] = {
+      {"$2.5 million", "two point five million dollars"},
+      {"$45 billion.", "forty five billion dollars [.]"},
+      {"\u00a33.2 Billion, then", "three point two billion pounds [,] then"},
+      {"$5 THOUSAND", "five thousand dollars"},
+      {"\u20ac1 trillion", "one trillion euros"},
+      {"-$5 million", "minus five million dollars"},
+      {"$-5 million", "minus five million dollars"},
+      {"\u2212$0.002 million", "minus zero point zero zero two million dollars"},
+      {"($5 million)", "[(] five million dollars [)]"},
+      {"*$5 million* now", "_five_ _million_ _dollars_ now"},
+      {"*$5 million*, now", "_five_ _million_ _dollars_ [,] now"},
+      {"$5 million people", "five million dollars people"},
+      // No scale word right after the amount: each word as before.
+      {"$5, million", "five dollars [,] million"},
+      {"$5 (million)", "five dollars [(] million [)]"},
+      {"$5 *million* now", "five dollars _million_ now"},
+      {"*$5* million", "_five_ _dollars_ million"},
+      {"$5 millions", "five dollars millions"},
+      {"$5m million", "five million dollars million"},
+      {"$abc million", "abc million"},
+      {"5 million", "five < 5 > million"},
+      {"$5", "five dollars"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(render(split_text(c.text)), c.pieces) << c.text;
+}
+
 TEST(SplitWords, LinksAndDirectives) {
   struct TokCase {
     std::vector<Tok> toks;

@@ -15,4 +15,7 @@ namespace corvane::frontend {
 void normalise_token(std::string_view core, std::optional<std::string_view> next, bool emphasis,
                      std::vector<Piece>& out);
 
+// A currency symbol and a number, either of them signed: $5, -$2.5, $-5.
+bool is_money_amount(std::string_view core);
+
 }  // namespace corvane::frontend

@@ -22,6 +22,10 @@ constexpr std::u32string_view TRAILING_MARKS = U".,!?;:\"”’)]}»…";
 // The marks that may stand after a closing emphasis star.
 constexpr std::u32string_view STAR_SKIP_MARKS = U".,!?;:\"”'’)";
 
+// The words that may follow a money amount as its scale ($2.5 million).
+constexpr std::array<std::string_view, 4> SCALE_WORDS = {"thousand", "million", "billion",
+                                                         "trillion"};
+
 // Words whose dot marks the abbreviation, not the end of a sentence.
 constexpr std::array<std::string_view, 23> DOTTED_ABBREVIATIONS = {
     "mr",  "ms",  "dr",  "st",  "jr",  "sr",  "vs",   "mt",   "lt",   "rd",   "mrs",   "etc",
@@ -111,9 +115,11 @@ class Splitter {
       }
     }
     if (word_start != std::string_view::npos) words_.push_back(text.substr(word_start));
-    for (std::size_t i = 0; i < words_.size(); ++i) {
-      split_word(words_[i], i + 1 < words_.size() ? std::optional(words_[i + 1]) : std::nullopt);
-    }
+    for (std::size_t i = 0; i < words_.size();) i += split_word(i);
+  }
+
+  std::optional<std::string_view> word_after(std::size_t i) const {
+    return i + 1 < words_.size() ? std::optional(words_[i + 1]) : std::nullopt;
   }
 
   void punct(char32_t c) {
@@ -126,18 +132,17 @@ class Splitter {
     while (pos < marks.size()) punct(text::next_char(marks, pos));
   }
 
-  void split_word(std::string_view word, std::optional<std::string_view> next) {
+  // Splits the i-th word of the paragraph; gives the number of words it took,
+  // two where a scale word joined a money amount.
+  std::size_t split_word(std::size_t i) {
+    std::string_view word = words_[i];
     if (word.size() > 1 && word[0] == '*') {
       word.remove_prefix(1);
       emphasis_ = true;
     }
     std::string unstarred;
-    bool closes = closes_emphasis(word);
-    if (closes) {
-      unstarred = word;
-      unstarred.erase(unstarred.find('*'), 1);
-      word = unstarred;
-    }
+    const bool closes = without_closing_star(word, unstarred);
+    std::size_t taken = 1;
     if (listed(DASH_WORDS, word)) {
       out_.push_back(Piece{Piece::Punct{U'—'}});
     } else {
@@ -148,9 +153,39 @@ class Splitter {
         lead = at;
       }
       puncts(word.substr(0, lead));
-      core_and_suffix(word.substr(lead), next);
+      const auto [core, suffix] = core_and_suffix(word.substr(lead));
+      if (suffix.empty() && !closes) taken = with_scale_word(core, i);
+      if (taken == 1) normalise_core(core, suffix, word_after(i));
     }
     if (closes) emphasis_ = false;
+    return taken;
+  }
+
+  // A word that closes emphasis loses its first star, and the word is then
+  // `unstarred`.
+  static bool without_closing_star(std::string_view& word, std::string& unstarred) {
+    if (!closes_emphasis(word)) return false;
+    unstarred = word;
+    unstarred.erase(unstarred.find('*'), 1);
+    word = unstarred;
+    return true;
+  }
+
+  // "$2.5 million" is read as "$2.5million" is, or the amount would be said
+  // as dollars and cents before the scale. The scale word's own marks and
+  // closing star still apply after the amount. Gives the words taken: 2 when
+  // the next word is a scale word, else 1 with nothing done.
+  std::size_t with_scale_word(std::string_view core, std::size_t i) {
+    const std::optional<std::string_view> next = word_after(i);
+    if (!next || next->starts_with('*') || !is_money_amount(core)) return 1;
+    std::string_view word = *next;
+    std::string unstarred;
+    const bool closes = without_closing_star(word, unstarred);
+    const auto [scale, suffix] = core_and_suffix(word);
+    if (!listed(SCALE_WORDS, text::to_lower(scale))) return 1;
+    normalise_core(std::string(core).append(scale), suffix, word_after(i + 1));
+    if (closes) emphasis_ = false;
+    return 2;
   }
 
   // Scanning back over the marks that may follow it, the word's last other
@@ -167,7 +202,9 @@ class Splitter {
     return false;
   }
 
-  void core_and_suffix(std::string_view rest, std::optional<std::string_view> next) {
+  // The word without its leading marks, cut into its core and the marks
+  // split off its end.
+  static std::pair<std::string_view, std::string_view> core_and_suffix(std::string_view rest) {
     std::size_t cut = rest.size();
     while (cut > 0) {
       std::size_t start = text::previous_char_start(rest, cut);
@@ -182,6 +219,11 @@ class Splitter {
       core = rest.substr(0, cut + 1);
       suffix.remove_prefix(1);
     }
+    return {core, suffix};
+  }
+
+  void normalise_core(std::string_view core, std::string_view suffix,
+                      std::optional<std::string_view> next) {
     // A unit written after a number is left for the unit reading, which
     // knows that "ms" after 5 means milliseconds and not an abbreviation;
     // so its full stop is no abbreviation's and still ends the sentence.
