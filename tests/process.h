@@ -39,10 +39,13 @@ struct Finished {
   bool signalled = false;   // it was ended by a signal (a crash)
 };
 
-// Which of the child's standard streams are open at its start.
+// Which of the child's standard streams are open at its start, and which
+// of its pipes are non-blocking, as some hosts' asynchronous I/O leaves them.
 struct Streams {
   bool stdin_open = true;
   bool stdout_open = true;
+  bool nonblocking_stdin = false;
+  bool nonblocking_stdout = false;
 };
 
 // A pipe whose ends the child does not inherit (its copies on 0, 1 and 2
@@ -52,6 +55,13 @@ inline bool open_pipe(int ends[2]) {
   return ::fcntl(ends[0], F_SETFD, FD_CLOEXEC) == 0 && ::fcntl(ends[1], F_SETFD, FD_CLOEXEC) == 0;
 }
 
+// O_NONBLOCK belongs to the pipe end's open file description, so a child
+// given a copy of `fd` shares it.
+inline bool make_nonblocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
 class Child {
  public:
   explicit Child(const Args& args, Streams streams = {}, int timeout_ms = TIMEOUT_MS)
@@ -59,6 +69,8 @@ class Child {
     ::signal(SIGPIPE, SIG_IGN);  // a child that stops reading is not our end
     int in[2], out[2], err[2];
     for (int* ends : {in, out, err}) EXPECT_TRUE(open_pipe(ends));
+    EXPECT_TRUE(!streams.nonblocking_stdin || make_nonblocking(in[0]));
+    EXPECT_TRUE(!streams.nonblocking_stdout || make_nonblocking(out[1]));
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (streams.stdin_open) {
@@ -105,6 +117,18 @@ class Child {
 
   // Stops reading the child's standard output, as a host that went away.
   void close_output() { close_fd(out_); }
+
+  // Waits until the child has written to its standard output, without
+  // reading; false when it takes too long.
+  bool await_output() {
+    if (out_ < 0) return false;
+    pollfd watched{out_, POLLIN, 0};
+    int ready;
+    do {
+      ready = ::poll(&watched, 1, timeout_ms_);
+    } while (ready < 0 && errno == EINTR);
+    return ready > 0;
+  }
 
   // Writes all of `bytes`; false when the child closed its input.
   bool write(std::string_view bytes) {
