@@ -4,11 +4,14 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/json.h"
@@ -416,6 +419,105 @@ TEST(CommandLine, ServeIgnoresTextWordsAndOtherOptions) {
                   "{\"cmd\":\"info\"}\n");
   EXPECT_EQ(done.out, std::string(READY) + "\n" + info_reply("null") + "\n");
   EXPECT_EQ(done.status, 0);
+}
+
+// ---- a host whose pipes are non-blocking -------------------------------------
+
+// Long enough for the program to be waiting for input, or to have filled the
+// output pipe, before the host comes.
+constexpr std::chrono::milliseconds LATE{300};
+
+// A host that starts late twice: it writes `input` a while after the first
+// output, when the program already waits for input, and begins reading a
+// while later still, when the program has filled the output pipe.
+Finished late_host(const Args& args, const std::string& input, Streams streams) {
+  Child child(args, streams);
+  EXPECT_TRUE(child.await_output());
+  std::this_thread::sleep_for(LATE);
+  const bool written = child.write(input);
+  std::this_thread::sleep_for(LATE);
+  Finished done = child.finish("");
+  done.input_taken = done.input_taken && written;
+  return done;
+}
+
+std::size_t first_difference(const std::string& a, const std::string& b) {
+  return static_cast<std::size_t>(std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first -
+                                  a.begin());
+}
+
+// Some hosts hand over pipes they made non-blocking; the flag is shared with
+// the program's ends. A pipe that would block is waited on, so the program
+// reads and writes the same bytes as on ordinary pipes.
+TEST(NonBlockingPipes, EveryRequestIsReadAndEveryReplyArrives) {
+  std::string sentences;
+  for (int i = 0; i < 6; ++i) sentences += "The quick brown fox jumps over the lazy dog. ";
+  const std::string requests[] = {
+      R"({"cmd":"info","id":1})",
+      R"({"cmd":"say","id":2,"stream":true,"text":")" + sentences + "\"}",
+      R"({"cmd":"say","id":3,"text":")" + sentences + "\"}",
+      R"({"cmd":"phonemize","id":4,"text":")" + sentences + "\"}",
+      R"({"cmd":"info","id":5})",
+  };
+  std::string session;
+  for (const std::string& request : requests) session += request + "\n";
+  std::string long_text;
+  for (int i = 0; i < 200; ++i) long_text += "Hello world, this is a test. ";
+  const Args serve_args = {"serve", "--data", CORVANE_STANDIN};
+  struct Case {
+    const char* what;
+    Args args;
+    std::string input;
+    Streams streams;
+    std::string last_line;  // of the run on ordinary pipes, to show it is whole
+  };
+  const Case cases[] = {
+      {"serve, output", serve_args, session, {.nonblocking_stdout = true}, info_reply("5")},
+      {"phonemes, output",
+       {"phonemes", "--data", CORVANE_STANDIN, long_text},
+       "",
+       {.nonblocking_stdout = true},
+       "}"},
+  };
+  for (const Case& c : cases) {
+    const Finished blocking = late_host(c.args, c.input, {});
+    ASSERT_EQ(blocking.status, 0) << c.what;
+    ASSERT_EQ(blocking.err, "") << c.what;
+    ASSERT_GT(blocking.out.size(), std::size_t{1} << 17) << c.what << ": more than a pipe holds";
+    ASSERT_EQ(lines_of(blocking.out).back(), c.last_line) << c.what;
+
+    const Finished nonblocking = late_host(c.args, c.input, c.streams);
+    EXPECT_EQ(nonblocking.status, blocking.status) << c.what;
+    EXPECT_EQ(nonblocking.err, blocking.err) << c.what;
+    EXPECT_TRUE(nonblocking.input_taken) << c.what;
+    EXPECT_EQ(nonblocking.out.size(), blocking.out.size()) << c.what;
+    EXPECT_TRUE(nonblocking.out == blocking.out) << c.what << ": the first difference is at byte "
+                                                 << first_difference(nonblocking.out, blocking.out);
+  }
+}
+
+// The host goes while the program waits for room in the pipe it has filled:
+// the wait ends there (Linux reports a pipe without reader as an error,
+// macOS as a hang-up), and the next request is still answered.
+TEST(NonBlockingPipes, AHostThatGoesEndsTheWaitForRoom) {
+  DataFolder scratch;
+  std::string sentences;
+  for (int i = 0; i < 6; ++i) sentences += "The quick brown fox jumps over the lazy dog. ";
+  Child child({"serve", "--data", CORVANE_STANDIN}, {.nonblocking_stdout = true});
+  ASSERT_TRUE(child.write(R"({"cmd":"say","id":1,"stream":true,"text":")" + sentences + "\"}\n"));
+  EXPECT_EQ(child.read_line(), READY);
+  // The first part, longer than the pipe holds, is on its way.
+  EXPECT_TRUE(child.await_output());
+  std::this_thread::sleep_for(LATE);
+  child.close_output();
+  const fs::path wav = scratch / "after.wav";
+  std::string path;
+  corvane::json::append_string_literal(path, wav.string());
+  const Finished done = child.finish(R"({"cmd":"say","id":2,"text":"One.","out":)" + path + "}\n");
+  EXPECT_EQ(done.status, 0);
+  EXPECT_EQ(done.err, "");
+  EXPECT_TRUE(done.input_taken);
+  EXPECT_TRUE(fs::exists(wav) && fs::file_size(wav) > 44);
 }
 
 // ---- running out of memory --------------------------------------------------

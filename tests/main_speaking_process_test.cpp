@@ -700,7 +700,8 @@ TEST(SayRequest, OutIsForTheWholeSayOnly) {
 // does when it quits or crashes, and sends one more request before closing
 // the input. The long "say" stops early instead of rendering for nobody; the
 // loop still reads the next request, and a "say" with "out" still writes its
-// whole file. Each is timed against the same session read to the end.
+// whole file. Each is timed against the same session read to the end. On a
+// non-blocking output the program, waiting for room, learns it from the wait.
 TEST(HostGone, ASayForNobodyStopsBeforeItsNextChunk) {
   DataFolder scratch;
   std::string text;
@@ -714,24 +715,27 @@ TEST(HostGone, ASayForNobodyStopsBeforeItsNextChunk) {
     const char* what;
     std::string request;
     int lines_read;  // before the output is closed, the ready line included
+    process::Streams streams;
   };
+  const std::string streamed = R"({"cmd":"say","id":1,"stream":true,"text":")" + text + "\"}\n";
   const Case cases[] = {
-      {"streamed", R"({"cmd":"say","id":1,"stream":true,"text":")" + text + "\"}\n", 2},
-      {"whole", R"({"cmd":"say","id":1,"text":")" + text + "\"}\n", 1},
+      {"streamed", streamed, 2, {}},
+      {"whole", R"({"cmd":"say","id":1,"text":")" + text + "\"}\n", 1, {}},
+      {"streamed to a non-blocking output", streamed, 2, {.nonblocking_stdout = true}},
   };
   using Clock = std::chrono::steady_clock;
   for (const Case& c : cases) {
     const std::string full_file = std::string(c.what) + "-full.wav";
     const Clock::time_point full_start = Clock::now();
     const Finished full = process::run_program({"serve", "--data", CORVANE_STANDIN},
-                                               c.request + say_to_file(full_file));
+                                               c.request + say_to_file(full_file), c.streams);
     const Clock::duration full_time = Clock::now() - full_start;
     ASSERT_EQ(full.status, 0) << c.what;
     EXPECT_NE(full.out.find(R"("id":2,"ok":true)"), std::string::npos) << c.what;
 
     const std::string gone_file = std::string(c.what) + "-gone.wav";
     const Clock::time_point gone_start = Clock::now();
-    process::Child child({"serve", "--data", CORVANE_STANDIN});
+    process::Child child({"serve", "--data", CORVANE_STANDIN}, c.streams);
     EXPECT_EQ(child.read_line(), READY) << c.what;
     ASSERT_TRUE(child.write(c.request)) << c.what;
     for (int i = 1; i < c.lines_read; ++i) {

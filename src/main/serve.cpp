@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "main/line_reader.h"
+#include "main/waiting.h"
 #include "platform/text.h"
 
 namespace corvane::app {
@@ -120,6 +121,17 @@ bool write_fully(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t wrote = ::write(fd, bytes.data(), bytes.size());
     if (wrote < 0 && errno == EINTR) continue;
+    if (wrote < 0 && would_block(errno)) {
+      // A non-blocking pipe the host has not read yet: the rest goes once it
+      // has room. An error or a hang-up instead (Linux reports a pipe without
+      // reader as the one, macOS as the other) ends the write with its own
+      // errno; the caller's poll tells whether the reader has gone.
+      const int error = errno;
+      const short ready = wait_until_ready(fd, POLLOUT);
+      if ((ready & POLLOUT) != 0 && (ready & (POLLERR | POLLHUP)) == 0) continue;
+      if (ready != 0) errno = error;
+      return false;
+    }
     if (wrote <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(wrote));
   }

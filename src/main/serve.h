@@ -22,7 +22,8 @@ void serve(Service& service);
 void write_reply_line(const json::Value& value);
 
 // Writes all the bytes to the descriptor, repeating interrupted and partial
-// writes; false when a write fails.
+// writes, and waiting while a non-blocking one would block; false when a
+// write fails, or when the wait finds an error or hang-up instead of room.
 bool write_fully(int fd, std::string_view bytes);
 
 // The reply line for a handler's result: a reply object gains "id" and
