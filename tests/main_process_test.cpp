@@ -473,6 +473,12 @@ TEST(NonBlockingPipes, EveryRequestIsReadAndEveryReplyArrives) {
   };
   const Case cases[] = {
       {"serve, output", serve_args, session, {.nonblocking_stdout = true}, info_reply("5")},
+      {"serve, input", serve_args, session, {.nonblocking_stdin = true}, info_reply("5")},
+      {"serve, both",
+       serve_args,
+       session,
+       {.nonblocking_stdin = true, .nonblocking_stdout = true},
+       info_reply("5")},
       {"phonemes, output",
        {"phonemes", "--data", CORVANE_STANDIN, long_text},
        "",

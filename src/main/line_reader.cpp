@@ -1,10 +1,12 @@
 #include "main/line_reader.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "main/service.h"
+#include "main/waiting.h"
 
 namespace corvane::app {
 
@@ -71,10 +73,19 @@ bool LineReader::fill() {
   if (ran_out_of_memory([&] { buffer_.resize(old_size + READ_SIZE); })) return false;
   ssize_t got;
   int error = 0;
-  do {
+  for (;;) {
     got = ::read(fd_, buffer_.data() + old_size, READ_SIZE);
     error = got < 0 ? errno : 0;
-  } while (error == EINTR);
+    if (error == EINTR) continue;
+    if (!would_block(error)) break;
+    // A non-blocking pipe the host has not written to yet is no end of input:
+    // read again once there is something. After a hang-up that read gives
+    // the end, after an error the error.
+    if (wait_until_ready(fd_, POLLIN) == 0) {
+      error = errno;
+      break;
+    }
+  }
   buffer_.resize(old_size + (got > 0 ? static_cast<std::size_t>(got) : 0));
   if (got == 0 || error == EBADF) {
     state_ = State::Ended;  // a standard input that is not open has nothing to read

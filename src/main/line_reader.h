@@ -23,7 +23,8 @@ class LineReader {
 
   // The next line without its line feed (and the carriage return before it),
   // valid until the next call. A line that does not fit in memory is dropped
-  // up to its line feed and reported as too long.
+  // up to its line feed and reported as too long. A non-blocking input with
+  // nothing in it yet is waited on, not taken for the end.
   Read next(std::string_view& line);
 
   // The memory the reader holds between lines.
