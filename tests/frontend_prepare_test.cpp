@@ -196,6 +196,8 @@ TEST(Prepare, NumbersSaidAsThemselves) {
       {"The stock fell \u2212$5 today.", "The stock fell minus five dollars today.|0.12"},
       {"A fee of $0.002 per call.", "A fee of zero point zero zero two dollars per call.|0.12"},
       {"At 1.59 p.m. we left.", "At one fifty nine pm we left.|0.12"},
+      {"She said \u20185.30 pm\u2019 and left.",
+       "She said \u201cfive thirty pm\u201d and left.|0.12"},
       {"A 5,000mAh battery.", "A five thousand mAh battery.|0.12"},
       {"A tolerance of 1e-5 is fine.", "A tolerance of one e minus five is fine.|0.12"},
       {"In the 1980's it rained.", "In the nineteen eighties it rained.|0.12"},

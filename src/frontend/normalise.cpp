@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frontend/number_words.h"
+#include "frontend/split.h"
 #include "frontend/tables.h"
 #include "numbers/numbers.h"
 #include "platform/text.h"
@@ -34,7 +35,9 @@ struct Suffix {
   std::string_view word;
 };
 
-// "bn" before "m": the first suffix whose prefix is a number wins.
+// "bn" before "m": the first suffix whose prefix is a number wins. The rows
+// whose suffix is their word are the scale words that may also follow an
+// amount as a word of their own ($2.5 million).
 constexpr std::array<Suffix, 9> MONEY_SCALES = {{{"bn", "billion"},
                                                  {"billion", "billion"},
                                                  {"m", "million"},
@@ -184,13 +187,19 @@ std::size_t exponent_sign_at(std::string_view s, std::size_t pos) {
   return length;
 }
 
+// Where runs are cut. In a part of a plain word (12:30:45), every digit run
+// may be a year. Among letters and in an address, none may, and a stretch of
+// digits with one point or with thousands commas is one run (0.5V,
+// 5,000mAh), as is one that starts the text with a point, and an exponent's
+// sign is said (1e-5); a stretch that is not one number is cut as in a
+// plain word.
+enum class Runs { InPlainWord, AmongLetters };
+
 // Cuts `s` into runs of digits and runs of other alphanumeric characters and
 // says each; any other character is dropped, though it ends a digit run.
-// With `whole_numbers`, a stretch of digits with one point or with thousands
-// commas is one run (0.5V, 5,000mAh), as is one that starts `s` with a
-// point, and an exponent's sign is said (1e-5); a stretch that is not one
-// number is cut as without them.
-void say_runs(const Token& t, std::string_view s, bool allow_year, bool whole_numbers) {
+void say_runs(const Token& t, std::string_view s, Runs where) {
+  const bool allow_year = where == Runs::InPlainWord;
+  const bool whole_numbers = where == Runs::AmongLetters;
   bool digit_run = starts_with_digit(s);
   std::string run;
   std::size_t pos = 0;
@@ -250,7 +259,7 @@ void say_address_part(const Token& t, std::string_view part) {
     t.say(number_words(part, false));
   } else if (has_digit(part)) {
     // The letter-to-sound rules have no reading for digits: asdf123.
-    say_runs(t, part, false, true);
+    say_runs(t, part, Runs::AmongLetters);
   } else {
     t.say(part);
   }
@@ -326,7 +335,7 @@ std::optional<std::string> currency_first_words(std::string_view core) {
     if (!is_number(prefix)) continue;
     return join(number_words(prefix, false), scale.word, currency->plural);
   }
-  // The amount's own reading knows no sign: a signed one reads as 0.
+  // The amount is read from its digits alone, so its sign is said here.
   if (const std::size_t sign = sign_length(rest); sign > 0) {
     const std::string_view amount = rest.substr(sign);
     if (!amount.starts_with('-') && is_number(amount)) {
@@ -375,10 +384,9 @@ std::optional<Clock> hour_and_minutes(std::string_view time, char mark) {
   return Clock{read_unsigned(hour), read_unsigned(minutes), std::nullopt};
 }
 
-// Whether a word, as written, is a clock suffix with its marks around it
-// (pm, p.m., PM,).
+// Whether a word, as written, is a clock suffix once split (pm, p.m., PM’).
 bool is_clock_suffix(std::string_view word) {
-  const std::string lower = text::to_lower(trim_non_alphanumeric(word));
+  const std::string lower = text::to_lower(word_core(word));
   for (const Suffix& suffix : CLOCK_SUFFIXES) {
     if (lower == suffix.suffix) return true;
   }
@@ -436,7 +444,7 @@ bool try_clock(const Token& t) {
   std::optional<Clock> clock = clock_with(t.lower, ':');
   if (!clock) clock = dotted_clock(t.lower, t.next);
   if (!clock) return false;
-  say_clock(t, *clock, true);
+  say_clock(t, *clock, /*hide=*/true);
   return true;
 }
 
@@ -623,10 +631,10 @@ void say_mixed_part(const Token& t, std::string_view part) {
   const std::string lower = text::to_lower(part);
   if (said(t, ordinal_words(lower)) || said(t, decade_words(lower))) return;
   if (const std::optional<Clock> clock = dotted_clock(lower, std::nullopt)) {
-    say_clock(t, *clock, false);
+    say_clock(t, *clock, /*hide=*/false);
     return;
   }
-  say_runs(t, part, false, true);
+  say_runs(t, part, Runs::AmongLetters);
 }
 
 // A sign before the number is said (-3dB), and a hyphen no longer joins the
@@ -657,11 +665,11 @@ void say_word_part(const Token& t, std::string_view part) {
   // A core with digits that got this far holds no letters, so the part is
   // its own lowercase form and has no clock suffix.
   if (const std::optional<Clock> clock = clock_with(part, ':')) {
-    say_clock(t, *clock, false);
+    say_clock(t, *clock, /*hide=*/false);
   } else if (is_number(trimmed)) {
     t.say(number_words(trimmed, true));
   } else {
-    say_runs(t, trimmed, true, false);
+    say_runs(t, trimmed, Runs::InPlainWord);
   }
 }
 
@@ -678,6 +686,14 @@ std::optional<std::string> with_hyphen_minus(std::string_view core) {
 }
 
 }  // namespace
+
+bool is_scale_word(std::string_view word) {
+  const std::string lower = text::to_lower(word);
+  for (const Suffix& scale : MONEY_SCALES) {
+    if (scale.suffix == scale.word && lower == scale.word) return true;
+  }
+  return false;
+}
 
 bool is_money_amount(std::string_view core) {
   core.remove_prefix(sign_length(core));

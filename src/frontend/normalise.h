@@ -15,7 +15,12 @@ namespace corvane::frontend {
 void normalise_token(std::string_view core, std::optional<std::string_view> next, bool emphasis,
                      std::vector<Piece>& out);
 
-// A currency symbol and a number, either of them signed: $5, -$2.5, $-5.
+// A currency symbol and a number, either of them signed: $5, -$2.5, $-5;
+// not an amount with a scale already glued on ($5m).
 bool is_money_amount(std::string_view core);
+
+// "thousand", "million", "billion" or "trillion", in any case: a scale that
+// may follow a money amount as a word of its own.
+bool is_scale_word(std::string_view word);
 
 }  // namespace corvane::frontend

@@ -22,10 +22,6 @@ constexpr std::u32string_view TRAILING_MARKS = U".,!?;:\"”’)]}»…";
 // The marks that may stand after a closing emphasis star.
 constexpr std::u32string_view STAR_SKIP_MARKS = U".,!?;:\"”'’)";
 
-// The words that may follow a money amount as its scale ($2.5 million).
-constexpr std::array<std::string_view, 4> SCALE_WORDS = {"thousand", "million", "billion",
-                                                         "trillion"};
-
 // Words whose dot marks the abbreviation, not the end of a sentence.
 constexpr std::array<std::string_view, 23> DOTTED_ABBREVIATIONS = {
     "mr",  "ms",  "dr",  "st",  "jr",  "sr",  "vs",   "mt",   "lt",   "rd",   "mrs",   "etc",
@@ -70,6 +66,82 @@ bool ends_with_number(const std::vector<Piece>& out) {
   if (out.empty()) return false;
   const Piece::Punct* punct = out.back().punct();
   return punct && punct->mark == NUMBER_CLOSE;
+}
+
+// Scanning back over the marks that may follow it, the word's last other
+// character is a star.
+bool closes_emphasis(std::string_view word) {
+  std::size_t end = word.size();
+  while (end > 0) {
+    std::size_t start = text::previous_char_start(word, end);
+    char32_t c = char_at(word, start);
+    if (c == U'*') return true;
+    if (!holds(STAR_SKIP_MARKS, c)) return false;
+    end = start;
+  }
+  return false;
+}
+
+// A word that closes emphasis loses its first star, and the word is then
+// `unstarred`.
+bool without_closing_star(std::string_view& word, std::string& unstarred) {
+  if (!closes_emphasis(word)) return false;
+  unstarred = word;
+  unstarred.erase(unstarred.find('*'), 1);
+  word = unstarred;
+  return true;
+}
+
+// Byte length of the leading marks that are split off the word.
+std::size_t leading_marks_length(std::string_view word) {
+  std::size_t lead = 0;
+  while (lead < word.size()) {
+    std::size_t at = lead;
+    if (!holds(LEADING_MARKS, text::next_char(word, at))) break;
+    lead = at;
+  }
+  return lead;
+}
+
+// The word without its leading marks, cut into its core and the marks
+// split off its end.
+std::pair<std::string_view, std::string_view> core_and_suffix(std::string_view rest) {
+  std::size_t cut = rest.size();
+  while (cut > 0) {
+    std::size_t start = text::previous_char_start(rest, cut);
+    char32_t c = char_at(rest, start);
+    if (c != U'\'' && !holds(TRAILING_MARKS, c)) break;
+    cut = start;
+  }
+  std::string_view core = rest.substr(0, cut);
+  std::string_view suffix = rest.substr(cut);
+  // A possessive plural keeps its apostrophe: dogs'.
+  if (!suffix.empty() && suffix[0] == '\'' && !core.empty() && core.back() == 's') {
+    core = rest.substr(0, cut + 1);
+    suffix.remove_prefix(1);
+  }
+  return {core, suffix};
+}
+
+// A money amount with the next word's scale glued on, so that "$2.5 million"
+// is read as "$2.5million" is and not as dollars and cents before the scale;
+// with the marks split off the scale word, and whether it closes emphasis.
+struct ScaledMoney {
+  std::string core;
+  std::string suffix;
+  bool closes;
+};
+
+std::optional<ScaledMoney> scaled_money(std::string_view core,
+                                        std::optional<std::string_view> next) {
+  // A scale word that opens emphasis would say the amount with the wrong one.
+  if (!next || next->starts_with('*') || !is_money_amount(core)) return std::nullopt;
+  std::string_view word = *next;
+  std::string unstarred;
+  const bool closes = without_closing_star(word, unstarred);
+  const auto [scale, suffix] = core_and_suffix(word);
+  if (!is_scale_word(scale)) return std::nullopt;
+  return ScaledMoney{std::string(core).append(scale), std::string(suffix), closes};
 }
 
 class Splitter {
@@ -146,80 +218,21 @@ class Splitter {
     if (listed(DASH_WORDS, word)) {
       out_.push_back(Piece{Piece::Punct{U'—'}});
     } else {
-      std::size_t lead = 0;
-      while (lead < word.size()) {
-        std::size_t at = lead;
-        if (!holds(LEADING_MARKS, text::next_char(word, at))) break;
-        lead = at;
-      }
+      const std::size_t lead = leading_marks_length(word);
       puncts(word.substr(0, lead));
       const auto [core, suffix] = core_and_suffix(word.substr(lead));
-      if (suffix.empty() && !closes) taken = with_scale_word(core, i);
-      if (taken == 1) normalise_core(core, suffix, word_after(i));
+      const std::optional<ScaledMoney> scaled =
+          suffix.empty() && !closes ? scaled_money(core, word_after(i)) : std::nullopt;
+      if (scaled) {
+        normalise_core(scaled->core, scaled->suffix, word_after(i + 1));
+        if (scaled->closes) emphasis_ = false;
+        taken = 2;
+      } else {
+        normalise_core(core, suffix, word_after(i));
+      }
     }
     if (closes) emphasis_ = false;
     return taken;
-  }
-
-  // A word that closes emphasis loses its first star, and the word is then
-  // `unstarred`.
-  static bool without_closing_star(std::string_view& word, std::string& unstarred) {
-    if (!closes_emphasis(word)) return false;
-    unstarred = word;
-    unstarred.erase(unstarred.find('*'), 1);
-    word = unstarred;
-    return true;
-  }
-
-  // "$2.5 million" is read as "$2.5million" is, or the amount would be said
-  // as dollars and cents before the scale. The scale word's own marks and
-  // closing star still apply after the amount. Gives the words taken: 2 when
-  // the next word is a scale word, else 1 with nothing done.
-  std::size_t with_scale_word(std::string_view core, std::size_t i) {
-    const std::optional<std::string_view> next = word_after(i);
-    if (!next || next->starts_with('*') || !is_money_amount(core)) return 1;
-    std::string_view word = *next;
-    std::string unstarred;
-    const bool closes = without_closing_star(word, unstarred);
-    const auto [scale, suffix] = core_and_suffix(word);
-    if (!listed(SCALE_WORDS, text::to_lower(scale))) return 1;
-    normalise_core(std::string(core).append(scale), suffix, word_after(i + 1));
-    if (closes) emphasis_ = false;
-    return 2;
-  }
-
-  // Scanning back over the marks that may follow it, the word's last other
-  // character is a star.
-  static bool closes_emphasis(std::string_view word) {
-    std::size_t end = word.size();
-    while (end > 0) {
-      std::size_t start = text::previous_char_start(word, end);
-      char32_t c = char_at(word, start);
-      if (c == U'*') return true;
-      if (!holds(STAR_SKIP_MARKS, c)) return false;
-      end = start;
-    }
-    return false;
-  }
-
-  // The word without its leading marks, cut into its core and the marks
-  // split off its end.
-  static std::pair<std::string_view, std::string_view> core_and_suffix(std::string_view rest) {
-    std::size_t cut = rest.size();
-    while (cut > 0) {
-      std::size_t start = text::previous_char_start(rest, cut);
-      char32_t c = char_at(rest, start);
-      if (c != U'\'' && !holds(TRAILING_MARKS, c)) break;
-      cut = start;
-    }
-    std::string_view core = rest.substr(0, cut);
-    std::string_view suffix = rest.substr(cut);
-    // A possessive plural keeps its apostrophe: dogs'.
-    if (!suffix.empty() && suffix[0] == '\'' && !core.empty() && core.back() == 's') {
-      core = rest.substr(0, cut + 1);
-      suffix.remove_prefix(1);
-    }
-    return {core, suffix};
   }
 
   void normalise_core(std::string_view core, std::string_view suffix,
@@ -276,5 +289,13 @@ std::optional<char32_t> normalise_punct(char32_t c) {
 }
 
 std::vector<Piece> split_words(const std::vector<Tok>& toks) { return Splitter().run(toks); }
+
+std::string word_core(std::string_view word) {
+  if (word.size() > 1 && word[0] == '*') word.remove_prefix(1);
+  std::string unstarred;
+  without_closing_star(word, unstarred);
+  if (listed(DASH_WORDS, word)) return {};
+  return std::string(core_and_suffix(word.substr(leading_marks_length(word))).first);
+}
 
 }  // namespace corvane::frontend
