@@ -367,6 +367,7 @@ struct Clock {
   std::uint64_t hour;
   std::uint64_t minutes;
   std::optional<std::string_view> suffix;  // "AM" or "PM"
+  bool dotted;                             // 5.30 rather than 5:30
 };
 
 // One or two digits, `mark` and two digits, read as hour and minutes; any
@@ -381,7 +382,7 @@ std::optional<Clock> hour_and_minutes(std::string_view time, char mark) {
   const std::string_view hour = time.substr(0, at);
   const std::string_view minutes = time.substr(at + 1);
   if (clock_has_non_digit(hour, minutes)) return std::nullopt;
-  return Clock{read_unsigned(hour), read_unsigned(minutes), std::nullopt};
+  return Clock{read_unsigned(hour), read_unsigned(minutes), std::nullopt, mark == '.'};
 }
 
 // Whether a word, as written, is a clock suffix once split (pm, p.m., PM’).
@@ -393,9 +394,9 @@ bool is_clock_suffix(std::string_view word) {
   return false;
 }
 
-// Hour and minutes either side of `mark`, with the clock suffix that the
-// lowercased core ends with, if any.
-std::optional<Clock> clock_with(std::string_view lower, char mark) {
+// Hour and minutes either side of a colon or a dot, with the clock suffix
+// that the lowercased core ends with, if any.
+std::optional<Clock> clock_of(std::string_view lower) {
   std::string_view time = lower;
   std::optional<std::string_view> suffix_word;
   for (const Suffix& suffix : CLOCK_SUFFIXES) {
@@ -405,7 +406,8 @@ std::optional<Clock> clock_with(std::string_view lower, char mark) {
       break;
     }
   }
-  std::optional<Clock> clock = hour_and_minutes(time, mark);
+  std::optional<Clock> clock = hour_and_minutes(time, ':');
+  if (!clock) clock = hour_and_minutes(time, '.');
   if (clock) clock->suffix = suffix_word;
   return clock;
 }
@@ -413,11 +415,9 @@ std::optional<Clock> clock_with(std::string_view lower, char mark) {
 // British text writes 5.30pm and 1.59 p.m.: a dot reads as a colon only where
 // a clock suffix on the core or as the next word tells a time from a number,
 // and the hour and minutes fit a twelve-hour clock.
-std::optional<Clock> dotted_clock(std::string_view lower, std::optional<std::string_view> next) {
-  std::optional<Clock> clock = clock_with(lower, '.');
-  if (!clock || clock->hour < 1 || clock->hour > 12 || clock->minutes > 59) return std::nullopt;
-  if (!clock->suffix && !(next && is_clock_suffix(*next))) return std::nullopt;
-  return clock;
+bool is_dotted_time(const Clock& clock, std::optional<std::string_view> next) {
+  if (clock.hour < 1 || clock.hour > 12 || clock.minutes > 59) return false;
+  return clock.suffix || (next && is_clock_suffix(*next));
 }
 
 // `hide` leaves a time without a suffix a hidden number of value 0, so that
@@ -441,9 +441,8 @@ void say_clock(const Token& t, const Clock& clock, bool hide) {
 }
 
 bool try_clock(const Token& t) {
-  std::optional<Clock> clock = clock_with(t.lower, ':');
-  if (!clock) clock = dotted_clock(t.lower, t.next);
-  if (!clock) return false;
+  const std::optional<Clock> clock = clock_of(t.lower);
+  if (!clock || (clock->dotted && !is_dotted_time(*clock, t.next))) return false;
   say_clock(t, *clock, /*hide=*/true);
   return true;
 }
@@ -630,7 +629,8 @@ void say_mixed_part(const Token& t, std::string_view part) {
   if (part.empty()) return;
   const std::string lower = text::to_lower(part);
   if (said(t, ordinal_words(lower)) || said(t, decade_words(lower))) return;
-  if (const std::optional<Clock> clock = dotted_clock(lower, std::nullopt)) {
+  const std::optional<Clock> clock = clock_of(lower);
+  if (clock && clock->dotted && is_dotted_time(*clock, std::nullopt)) {
     say_clock(t, *clock, /*hide=*/false);
     return;
   }
@@ -664,7 +664,7 @@ void say_word_part(const Token& t, std::string_view part) {
   if (said(t, money_words(part))) return;
   // A core with digits that got this far holds no letters, so the part is
   // its own lowercase form and has no clock suffix.
-  if (const std::optional<Clock> clock = clock_with(part, ':')) {
+  if (const std::optional<Clock> clock = clock_of(part); clock && !clock->dotted) {
     say_clock(t, *clock, /*hide=*/false);
   } else if (is_number(trimmed)) {
     t.say(number_words(trimmed, true));
